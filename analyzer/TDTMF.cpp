@@ -1,0 +1,190 @@
+#include "TDTMF.h"
+
+#include "sine_generator.h"
+#include "speech_recognizer.h"
+#include "spectrum.h"
+#include "trigger_recorder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cmath>
+#include <cstdlib>
+
+const char* const TDTMF::AboutText =
+    "TDTMF: test spectrum analyser and DTMF decoder/encoder component. "
+    "Sound-card capture, FFT levels, DTMF keys, test tones, noise bits, level-triggered recording.";
+
+TDTMF::TDTMF(QObject* owner) : TDTMF(owner, Devices::qtDefaults()) {}
+
+TDTMF::TDTMF(QObject* owner, Devices devices) : QObject(owner), devices_(std::move(devices))
+{
+    AnalysisState& st = Analysis();
+    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    st.AppDir = QDir::toNativeSeparators(dir + QLatin1Char('/')).toStdString();
+    st.SignalFileLines.clear();
+
+    // Plain stores: the module-level copies already hold these values.
+    genSinusFreq_ = 440;
+    genSinusTime_ = 100;
+    genSinusPause_ = 0;
+    fftPoint_ = 2048;
+    fftWindow_ = dB_0;
+
+    triggerThreshold_ = 25;
+    triggerTimeMs_ = 2000;
+    noiseBufSize_ = 50000;
+    st.NoiseBits.B.clear();
+    about_ = QString::fromUtf8(AboutText);
+
+    FrameTimer = new QTimer(this);
+    FrameTimer->setInterval(100);
+    connect(FrameTimer, &QTimer::timeout, this, &TDTMF::FrameTimerTick);
+    FrameTimer->start();
+
+    dtmfVolume_ = 90;
+    dtmfDurationMs_ = 95;
+
+    KeyTimer = new QTimer(this);
+    KeyTimer->setInterval(310);
+    connect(KeyTimer, &QTimer::timeout, this, &TDTMF::KeyTimerTick);
+    KeyTimer->start();
+
+    OpenCapture();
+}
+
+TDTMF::~TDTMF()
+{
+    CloseCapture();
+    StopTone();
+    if (genSinusStart_)
+        setGenSinus_Start(false);
+    FinishOpenRecordingOnDestroy();
+    delete FrameTimer;
+    FrameTimer = nullptr;
+    delete KeyTimer;
+    KeyTimer = nullptr;
+    Analysis().SignalFileLines.clear();
+}
+
+void TDTMF::setAbout(const QString&)
+{
+    about_ = QString::fromUtf8(AboutText);
+}
+
+void TDTMF::setFFT_point(int v)
+{
+    fftPoint_ = v;
+    Analysis().FftSize = v;
+}
+
+void TDTMF::setFFT_noise(int v)
+{
+    fftNoise_ = v;
+    Analysis().FftNoise = v;
+}
+
+int TDTMF::WindowKindOf(Twindow w)
+{
+    switch (w) {
+    case dB_0: return 5;
+    case dB_54: return 2;
+    case dB_67: return 1;
+    case dB_72: return 4;
+    case dB_92: return 3;
+    }
+    return 5;
+}
+
+void TDTMF::setFFT_window(Twindow w)
+{
+    fftWindow_ = w;
+    Analysis().WindowKind = WindowKindOf(w);
+}
+
+// --- capture ------------------------------------------------------------------------------
+
+void TDTMF::OpenCapture()
+{
+    startRealTime_ = true;
+    if (!devices_.input) {
+        reportFailure(tr("No recording device: live analysis is off."));
+        return;
+    }
+    devices_.input->open(
+        [this](const std::uint8_t* data, std::size_t count) { onCapturedData(data, count); },
+        [this](const std::string& message) { reportFailure(QString::fromStdString(message)); });
+}
+
+void TDTMF::CloseCapture()
+{
+    startRealTime_ = false;
+    if (devices_.input)
+        devices_.input->close();
+    assembler_.reset();
+}
+
+bool TDTMF::captureOpen() const
+{
+    return devices_.input && devices_.input->isOpen();
+}
+
+void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
+{
+    // The stream is cut into consecutive blocks so that nothing captured is lost.
+    assembler_.push(data, count, [this](const std::uint8_t* block, std::size_t n) { HandleCapturedBlock(block, n); });
+}
+
+void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
+{
+    if (count <= 1 || data == nullptr)
+        return;
+    if (!startRealTime_)
+        return;
+    if (count > static_cast<std::size_t>(AnalysisState::CaptureBlockSize))
+        count = AnalysisState::CaptureBlockSize;
+
+    AnalysisState& st = Analysis();
+    st.FrameSamples.Y.clear();
+    st.SpectrumLevels.Y.clear();
+    st.SpectrumSeries.X.clear();
+    st.SpectrumSeries.Y.clear();
+
+    int peak = 0;
+    st.FrameSamples.Y.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        int s = int(data[i]) - 128;
+        int a = std::abs(s);
+        if (a > peak)
+            peak = a;
+        st.FrameSamples.Y.push_back(double(s));
+        HarvestNoiseSample(s);
+    }
+    st.LevelPercent = int(std::nearbyint(peak * 100.0 / 128.0));  // default rounding: halves to even
+
+    ComputeSpectrum(st.FftSize);
+    if (!st.SpectrumLevels.Y.empty()) {
+        double binWidth = (1.0 * 44100.0) / (2.0 * double(st.SpectrumLevels.Y.size()));
+        EvaluateSpectrum(binWidth, fftCutMinusAmp_);
+    }
+
+    RecordCapturedBlock(data, count);
+
+    emit GetTone(this, st.LevelPercent, st.NoiseLevel, st.a0, st.f0);
+    if (!st.KeyText.empty())
+        emit Key(this, QString::fromStdString(st.KeyText), st.a1, st.a2, st.f1, st.f2);
+}
+
+void TDTMF::FrameTimerTick()
+{
+    AnalysisState& st = Analysis();
+    emit DataOsc(this, st.FrameSamples);
+    emit Spektra(this, st.SpectrumSeries, st.NoiseLevel);
+    CheckLevelTrigger();
+}
+
+void TDTMF::reportFailure(const QString& message)
+{
+    lastFailure_ = message;
+    emit Failure(this, message);
+}

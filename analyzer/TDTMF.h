@@ -1,0 +1,191 @@
+#pragma once
+// TDTMF: the non-visual analyzer component. It captures sound, analyses every block, sends
+// DTMF keys and a test tone, harvests noise bits, analyses signal files and runs the level
+// trigger with recording and speech recognition. Everything is reported through signals,
+// raised synchronously on the main thread.
+#include "analysis_state.h"
+#include "block_assembler.h"
+#include "platform/devices.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class SineGenerator;
+class TriggerRecorder;
+class SpeechRecognizer;
+
+class TDTMF : public QObject {
+    Q_OBJECT
+public:
+    enum Twindow { dB_0, dB_54, dB_67, dB_72, dB_92 };
+    Q_ENUM(Twindow)
+    enum Tbits { bits8, bits16 };
+    Q_ENUM(Tbits)
+
+    Q_PROPERTY(QString About READ About WRITE setAbout)
+    Q_PROPERTY(QString DTMF_keys READ DTMF_keys WRITE setDTMF_keys)
+    Q_PROPERTY(int DTMF_volume READ DTMF_volume WRITE setDTMF_volume)
+    Q_PROPERTY(int DTMF_duration_ms READ DTMF_duration_ms WRITE setDTMF_duration_ms)
+    Q_PROPERTY(int FFT_point READ FFT_point WRITE setFFT_point)
+    Q_PROPERTY(int FFT_noise READ FFT_noise WRITE setFFT_noise)
+    Q_PROPERTY(bool FFT_cut_minusamp READ FFT_cut_minusamp WRITE setFFT_cut_minusamp)
+    Q_PROPERTY(Twindow FFT_window READ FFT_window WRITE setFFT_window)
+    Q_PROPERTY(int TriggerOff_Threshold_Sound READ TriggerOff_Threshold_Sound WRITE setTriggerOff_Threshold_Sound)
+    Q_PROPERTY(int TriggerOff_Time_ms READ TriggerOff_Time_ms WRITE setTriggerOff_Time_ms)
+    Q_PROPERTY(bool TriggerOff_Record_Sound READ TriggerOff_Record_Sound WRITE setTriggerOff_Record_Sound)
+    Q_PROPERTY(bool TriggerOff_Record_Sound_Recognize READ TriggerOff_Record_Sound_Recognize WRITE setTriggerOff_Record_Sound_Recognize)
+    Q_PROPERTY(QString LoadWavMp3Sharc_path READ LoadWavMp3Sharc_path WRITE setLoadWavMp3Sharc_path)
+    Q_PROPERTY(bool StartRealTime READ StartRealTime WRITE setStartRealTime)
+    Q_PROPERTY(int GenRandom_NoiseSoundCard_BufSize READ GenRandom_NoiseSoundCard_BufSize WRITE setGenRandom_NoiseSoundCard_BufSize)
+    Q_PROPERTY(bool GenRandom_NoiseSoundCard_SaveToFile READ GenRandom_NoiseSoundCard_SaveToFile WRITE setGenRandom_NoiseSoundCard_SaveToFile)
+    Q_PROPERTY(int GenSinus_Freq READ GenSinus_Freq WRITE setGenSinus_Freq)
+    Q_PROPERTY(int GenSinus_Time READ GenSinus_Time WRITE setGenSinus_Time)
+    Q_PROPERTY(int GenSinus_Pause READ GenSinus_Pause WRITE setGenSinus_Pause)
+    Q_PROPERTY(bool GenSinus_Start READ GenSinus_Start WRITE setGenSinus_Start)
+    Q_PROPERTY(Tbits GenSinus_BitsPerSample READ GenSinus_BitsPerSample WRITE setGenSinus_BitsPerSample)
+
+    // Opens the default recording device at once (Qt devices).
+    explicit TDTMF(QObject* owner = nullptr);
+    // The same with the given devices (tests hand in fakes; a null device disables its feature).
+    TDTMF(QObject* owner, Devices devices);
+    ~TDTMF() override;
+
+    static const char* const AboutText;
+
+    // --- properties -------------------------------------------------------------------
+    QString About() const { return about_; }
+    void setAbout(const QString&);
+
+    QString DTMF_keys() const { return dtmfKeys_; }
+    void setDTMF_keys(const QString& keys);
+    int DTMF_volume() const { return dtmfVolume_; }
+    void setDTMF_volume(int v) { dtmfVolume_ = v; }
+    int DTMF_duration_ms() const { return dtmfDurationMs_; }
+    void setDTMF_duration_ms(int v) { dtmfDurationMs_ = v; }
+
+    int FFT_point() const { return fftPoint_; }
+    void setFFT_point(int v);
+    int FFT_noise() const { return fftNoise_; }
+    void setFFT_noise(int v);
+    bool FFT_cut_minusamp() const { return fftCutMinusAmp_; }
+    void setFFT_cut_minusamp(bool v) { fftCutMinusAmp_ = v; }
+    Twindow FFT_window() const { return fftWindow_; }
+    void setFFT_window(Twindow w);
+    static int WindowKindOf(Twindow w);
+
+    int TriggerOff_Threshold_Sound() const { return triggerThreshold_; }
+    void setTriggerOff_Threshold_Sound(int v) { triggerThreshold_ = v; }
+    int TriggerOff_Time_ms() const { return triggerTimeMs_; }
+    void setTriggerOff_Time_ms(int v) { triggerTimeMs_ = v; }
+    bool TriggerOff_Record_Sound() const { return recordSound_; }
+    void setTriggerOff_Record_Sound(bool v) { recordSound_ = v; }
+    bool TriggerOff_Record_Sound_Recognize() const { return recognize_; }
+    void setTriggerOff_Record_Sound_Recognize(bool v) { recognize_ = v; }
+
+    QString LoadWavMp3Sharc_path() const { return loadPath_; }
+    void setLoadWavMp3Sharc_path(const QString& path);
+
+    bool StartRealTime() const { return startRealTime_; }
+    void setStartRealTime(bool v) { startRealTime_ = v; }
+
+    int GenRandom_NoiseSoundCard_BufSize() const { return noiseBufSize_; }
+    void setGenRandom_NoiseSoundCard_BufSize(int v) { noiseBufSize_ = v; }
+    bool GenRandom_NoiseSoundCard_SaveToFile() const { return noiseSaveToFile_; }
+    void setGenRandom_NoiseSoundCard_SaveToFile(bool v) { noiseSaveToFile_ = v; }
+
+    int GenSinus_Freq() const { return genSinusFreq_; }
+    void setGenSinus_Freq(int v);
+    int GenSinus_Time() const { return genSinusTime_; }
+    void setGenSinus_Time(int v);
+    int GenSinus_Pause() const { return genSinusPause_; }
+    void setGenSinus_Pause(int v);
+    bool GenSinus_Start() const { return genSinusStart_; }
+    void setGenSinus_Start(bool v);
+    Tbits GenSinus_BitsPerSample() const { return genSinusBits_; }
+    void setGenSinus_BitsPerSample(Tbits v);
+
+    // --- pipeline entry points (public so tests can drive them) --------------------------
+    // One captured block of `count` bytes (at most CaptureBlockSize); blocks of 0 or 1 bytes
+    // are ignored.
+    void HandleCapturedBlock(const std::uint8_t* data, std::size_t count);
+    void FrameTimerTick();
+    void KeyTimerTick();
+
+    // Whether the recording device is open (capture stays open for the component's life).
+    bool captureOpen() const;
+    // The last problem reported through Failure, for a window that connects late.
+    QString lastFailure() const { return lastFailure_; }
+
+signals:
+    void GetTone(TDTMF* Sender, int asum, double noise_level, double a0, double f0);
+    void Key(TDTMF* Sender, const QString& key, double a1, double a2, double f1, double f2);
+    void Spektra(TDTMF* Sender, const TXYSeries& series, double noise_level);
+    void DataOsc(TDTMF* Sender, const TYSeries& series);
+    void RecordSound(TDTMF* Sender, int size_kb, const QString& status);
+    void TriggerOff(TDTMF* Sender, bool onoff);
+    void TriggerOffGSA(TDTMF* Sender, const QString& full_answer_google, const QString& recognize_flag,
+                       const QString& recognize_text, int recognize_accuracy);
+    void GenRandom_NoiseSoundCard_Data(TDTMF* Sender, const QString& sa, const QString& dispers_sm,
+                                       const QString& disters_ne, const QString& koef_asim,
+                                       const QString& pic, const QString& crit_serial_correlation,
+                                       const QString& raspred, const TBSeries& series);
+    // Something failed that the user should know about (device missing, file unreadable, ...).
+    void Failure(TDTMF* Sender, const QString& message);
+
+private:
+    void OpenCapture();
+    void CloseCapture();
+    void onCapturedData(const std::uint8_t* data, std::size_t count);
+    void reportFailure(const QString& message);
+
+    // Noise random-bit generator (TDTMF_noise.cpp).
+    void HarvestNoiseSample(int s);
+    void CompleteNoiseBlock();
+
+    // DTMF sender (TDTMF_sender.cpp).
+    void StopTone();
+
+    // Level trigger and recording (TDTMF_trigger.cpp).
+    void CheckLevelTrigger();
+    void RecordCapturedBlock(const std::uint8_t* data, std::size_t count);
+    void FinishOpenRecordingOnDestroy();
+
+    // Speech recognition (TDTMF_recognize.cpp).
+    void RecognizeRecording(const QString& fileName);
+
+    Devices devices_;
+    QTimer* FrameTimer = nullptr;
+    QTimer* KeyTimer = nullptr;
+    BlockAssembler assembler_{AnalysisState::CaptureBlockSize};
+    QString lastFailure_;
+
+    QString about_;
+    QString dtmfKeys_;
+    bool KeysPending = false;
+    int dtmfVolume_ = 0;
+    int dtmfDurationMs_ = 0;
+    int fftPoint_ = 0;
+    int fftNoise_ = 0;
+    bool fftCutMinusAmp_ = false;
+    Twindow fftWindow_ = dB_0;
+    int triggerThreshold_ = 0;
+    int triggerTimeMs_ = 0;
+    bool recordSound_ = false;
+    bool recognize_ = false;
+    QString loadPath_;
+    bool startRealTime_ = false;
+    int noiseBufSize_ = 0;
+    bool noiseSaveToFile_ = false;
+    int genSinusFreq_ = 0;
+    int genSinusTime_ = 0;
+    int genSinusPause_ = 0;
+    bool genSinusStart_ = false;
+    Tbits genSinusBits_ = bits8;
+
+    std::unique_ptr<SineGenerator> sine_;         // TDTMF_sine.cpp
+    std::unique_ptr<TriggerRecorder> recorder_;   // TDTMF_trigger.cpp
+    std::unique_ptr<SpeechRecognizer> recognizer_;  // TDTMF_recognize.cpp
+};

@@ -1,0 +1,7 @@
+#include "analysis_state.h"
+
+AnalysisState& Analysis()
+{
+    static AnalysisState state;
+    return state;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The process-wide analysis state: one set per program, shared by every TDTMF instance and
+// outliving them. Everything the block pipeline, the timers and the file analysis share lives
+// here, grouped by the subsystem that writes it. Touched on the main thread only, except the
+// sine generator settings, which its audio thread reads (hence atomics).
+#include "series.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Running sums of the noise block being gathered (see noise_stats.h).
+struct NoiseAccumulators {
+    double sum = 0, sumSq = 0, cube = 0, sumCube = 0, sumQuad = 0, sumLag = 0, prev = 0, first = 0;
+};
+
+// Settings copies read by the sine generator's audio thread.
+struct SineSettings {
+    std::atomic<int> GenFreq{440};
+    std::atomic<int> GenTime{100};
+    std::atomic<int> GenPause{0};
+    std::atomic<int> GenBits{16};
+};
+
+// Level trigger and recording state. The open file itself belongs to the component's recorder.
+struct TriggerState {
+    int BelowThresholdCount = 0;
+    bool TriggerOn = false;
+    bool RecordingOpen = false;
+    std::string RecordFileName;
+    std::int64_t RecordedBytes = 0;
+};
+
+struct AnalysisState {
+    // Last analysis (live block or file).
+    TYSeries FrameSamples;
+    TYSeries SpectrumLevels;
+    TXYSeries SpectrumSeries;
+    int LevelPercent = 0;
+    double NoiseLevel = 0;
+    double a0 = 0, f0 = 0, a1 = 0, f1 = 0, a2 = 0, f2 = 0;
+    std::string KeyText;
+
+    // Copies of the settings the analysis reads.
+    int FftSize = 2048;
+    int WindowKind = 5;  // rectangular until FFT_window is first written
+    int FftNoise = 0;
+    static constexpr int CaptureBlockSize = 2048;
+
+    std::string AppDir;  // directory of the executable, with a trailing separator
+
+    // Noise random-bit generator.
+    TBSeries NoiseBits;
+    TStat NoiseStats;
+    NoiseAccumulators Noise;
+
+    // DTMF sender: 1-based position of the key sent last, 0 when no sequence runs.
+    int KeyPosition = 0;
+
+    SineSettings Sine;
+    TriggerState Trigger;
+
+    // Text lines of the last loaded hex-dump file.
+    std::vector<std::string> SignalFileLines;
+};
+
+// The one instance of the process.
+AnalysisState& Analysis();

@@ -1,0 +1,45 @@
+#pragma once
+// Windowed FFT level spectrum and its evaluation (strongest bins, noise level, fundamental).
+#include "series.h"
+
+#include <vector>
+
+// Cosine-sum window kinds 1..5 (5 is rectangular).
+enum { WindowKindFirst = 1, WindowKindRectangular = 5 };
+
+// w(n) of the periodic window of length N for the given kind.
+double WindowValue(int windowKind, int n, int N);
+
+// n := 2 * (smallest power of two that is >= n div 2, and >= 1).
+int RoundTransformLength(int n);
+
+// Smallest power of two not below fftSize, but never above the largest power of two that
+// fits in `samples`. Requests below 3 are treated as 3 (N = 4) so that L = N/2 >= 2.
+int ChooseTransformLength(std::size_t samples, int fftSize);
+
+// In-place radix-2 transform of the first n elements (n rounded and handed back), after
+// multiplying by the window. direction 1 gives X_k = sum x_j e^{-2 pi i jk/n}, unscaled.
+void WindowedFft(std::vector<double>& re, std::vector<double>& im, int& n, int windowKind,
+                 int direction);
+
+// Levels in dB of bins 0..N/2-1 of the first N samples of `frame`, appended to `levels`:
+// 20*log10(|X_k|/N + 1e-6) - fftNoise. Appends nothing for an empty frame.
+void ComputeSpectrum(const std::vector<double>& frame, int fftSize, int windowKind, int fftNoise,
+                     std::vector<double>& levels);
+
+// What EvaluateSpectrum reads and writes besides the series. f1 and f2 keep their values when
+// no bin qualifies, so the caller keeps one of these across evaluations.
+struct SpectrumPeaks {
+    double a0 = 0, f0 = 0, a1 = 0, f1 = 0, a2 = 0, f2 = 0;
+    double noiseLevel = 0;
+    std::string keyText;
+};
+
+// Fills X/Y of `series` (appended; caller empties first), the peaks, the noise level, the
+// fundamental, then the DTMF key and the summary line in series.Text.
+void EvaluateSpectrum(const std::vector<double>& levels, double binWidth, bool cutMinusAmp,
+                      TXYSeries& series, SpectrumPeaks& peaks);
+
+// The same two steps on the process-wide analysis state (Analysis()).
+void ComputeSpectrum(int fftSize);
+void EvaluateSpectrum(double binWidth, bool cutMinusAmp);

@@ -1,0 +1,6 @@
+#pragma once
+// (placeholder, filled in with its feature)
+class SineGenerator {
+public:
+    ~SineGenerator() = default;
+};

@@ -1,0 +1,1 @@
+// Graph sources land here.

@@ -1,0 +1,85 @@
+#include "platform/qt_audio_input.h"
+
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSource>
+#include <QMediaDevices>
+
+QtAudioInput::QtAudioInput() = default;
+
+QtAudioInput::~QtAudioInput()
+{
+    close();
+}
+
+bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
+{
+    close();
+    onBlock_ = std::move(onBlock);
+    onError_ = std::move(onError);
+    errorReported_ = false;
+
+    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    if (device.isNull()) {
+        if (onError_)
+            onError_("No recording device found: live analysis is off.");
+        return false;
+    }
+    QAudioFormat format;
+    format.setSampleRate(44100);
+    format.setChannelCount(1);
+    format.setSampleFormat(QAudioFormat::UInt8);
+
+    source_ = std::make_unique<QAudioSource>(device, format);
+    // About 46 ms of sound per notification: one analysis block.
+    source_->setBufferSize(2048);
+    connect(source_.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError && !errorReported_) {
+            errorReported_ = true;
+            if (onError_)
+                onError_("The recording device stopped with an error (" + std::to_string(int(source_->error())) + ").");
+        }
+    });
+    stream_ = source_->start();
+    if (!stream_ || source_->error() != QAudio::NoError) {
+        std::string message = "The recording device \"" + device.description().toStdString() + "\" could not be opened.";
+        source_.reset();
+        stream_ = nullptr;
+        if (onError_)
+            onError_(message);
+        return false;
+    }
+    connect(stream_, &QIODevice::readyRead, this, &QtAudioInput::readAvailable);
+    return true;
+}
+
+void QtAudioInput::readAvailable()
+{
+    if (!stream_)
+        return;
+    // readyRead also fires with nothing to read.
+    const qint64 available = stream_->bytesAvailable();
+    if (available <= 0)
+        return;
+    buffer_.resize(available);
+    const qint64 got = stream_->read(buffer_.data(), available);
+    if (got > 0 && onBlock_)
+        onBlock_(reinterpret_cast<const std::uint8_t*>(buffer_.constData()), std::size_t(got));
+}
+
+void QtAudioInput::close()
+{
+    if (source_) {
+        if (stream_)
+            disconnect(stream_, nullptr, this, nullptr);
+        source_->disconnect(this);
+        source_->stop();
+        source_.reset();
+    }
+    stream_ = nullptr;
+}
+
+bool QtAudioInput::isOpen() const
+{
+    return source_ != nullptr;
+}

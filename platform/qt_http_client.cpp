@@ -1,0 +1,7 @@
+#include "platform/qt_http_client.h"
+
+// (placeholder until the Qt implementation lands)
+std::unique_ptr<HttpClient> makeQtHttpClient()
+{
+    return nullptr;
+}

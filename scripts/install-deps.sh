@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the program, its tests and benchmarks need; only what is missing.
+set -euo pipefail
+
+RUNTIME_AND_BUILD=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-multimedia-dev libsndfile1-dev libsoxr-dev
+  libgl-dev libxkbcommon-dev
+  pulseaudio pulseaudio-utils
+)
+TEST_TOOLS=(
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+  xvfb xauth x11-apps xdotool imagemagick
+  sox libsox-fmt-mp3 lame espeak-ng multimon-ng
+  clang libclang-rt-14-dev openssl python3
+)
+
+wanted=("${RUNTIME_AND_BUILD[@]}")
+if [ "${1:-}" = "--with-tests" ]; then
+  wanted+=("${TEST_TOOLS[@]}")
+fi
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "All needed packages are installed."
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,21 @@
+# dtmf_add_test(NAME SOURCES ... LIBS ... [AUDIO] [GUI])
+#   AUDIO: the test plays or captures through the shared PulseAudio null sink,
+#          so it must not run at the same time as another audio test.
+#   GUI:   the test needs a Qt GUI platform (the offscreen one is used).
+function(dtmf_add_test name)
+  cmake_parse_arguments(T "AUDIO;GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+  add_test(NAME ${name} COMMAND ${name})
+  set(env "QT_QPA_PLATFORM=offscreen")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+  if(T_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  endif()
+  if(T_AUDIO)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK audio LABELS audio)
+  endif()
+endfunction()
