@@ -1,0 +1,301 @@
+#pragma once
+// TGraphM: a reusable x-y line graph with zoom, scroll, point hints and a floating overview
+// window (TNavigator). The graph owns its curves (TCurves of TCurve). While the zoom (Scale) is
+// 100 % every painting pass widens the whole range to the data and shows all of it; above 100 %
+// the visible window (ViewMinX ... ViewMaxY) moves only through SetScale, PanTo and SetViewOrigin.
+//
+// Mouse: left click zooms in by StepScale around the pointer, right click zooms out, middle click
+// goes back to 100 %; dragging while zoomed scrolls; the wheel zooms by half a step. Keys: the
+// arrows scroll by 10 pixels (with Ctrl by a whole plot), keypad * shows everything, keypad + and
+// - zoom around the plot centre. Resting the pointer on a curve point shows its index and values.
+//
+// Writers compare, store, clamp or reject and then only request a repaint, so a burst of writes
+// (a whole spectrum added point by point) costs one painting pass. GUI thread only.
+#include "graph_math.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QImage;
+class QLabel;
+class QPaintDevice;
+class QPainter;
+class QTimer;
+class TCurves;
+class TGraphM;
+class TNavigator;
+
+struct TCurvePoint {
+    double X = 0;
+    double Y = 0;
+};
+
+// One curve: parallel arrays of X and Y in the order the points were added.
+class TCurve {
+public:
+    explicit TCurve(TCurves* collection = nullptr);
+    virtual ~TCurve();
+    TCurve(const TCurve&) = delete;
+    TCurve& operator=(const TCurve&) = delete;
+
+    int ThickLine() const { return thickLine_; }
+    void setThickLine(int value);
+    QColor ColorGraph() const { return colorGraph_; }
+    void setColorGraph(const QColor& value);
+    bool Details() const { return details_; }
+    void setDetails(bool value);
+
+    const std::vector<double>& XValues() const { return x_; }
+    const std::vector<double>& YValues() const { return y_; }
+    int Count() const { return static_cast<int>(x_.size()); }
+
+    // Appends (AX, AY) and asks the owning graph for a repaint.
+    void AddPoint(double AX, double AY);
+    // Replaces all points at once (loaded files); throws std::invalid_argument when the
+    // lengths differ. Asks for one repaint.
+    void SetPoints(std::vector<double> X, std::vector<double> Y);
+    void Reserve(std::size_t count);
+    void Clear();
+    int LastIndex() const { return Count() - 1; }
+    // (0, 0) for an index outside 0 ... LastIndex.
+    TCurvePoint GetPoint(int Index) const;
+    // Copies ColorGraph, ThickLine and Details (in that order), never the points.
+    virtual void Assign(const TCurve& Source);
+
+    TCurves* Collection() const { return collection_; }
+    int Index() const;
+
+    // Facts kept up to date point by point so that painting never rescans the data.
+    const CurveExtent& Extent() const { return extent_; }
+
+private:
+    friend class TCurves;
+    void Changed();
+    void Repaint();
+    void Track(double x, double y);
+
+    TCurves* collection_ = nullptr;
+    int thickLine_ = 1;
+    QColor colorGraph_ = Qt::black;
+    bool details_ = false;
+    std::vector<double> x_;
+    std::vector<double> y_;
+    CurveExtent extent_;
+};
+
+// The graph's list of curves. Indexes follow the order of Add.
+class TCurves {
+public:
+    explicit TCurves(TGraphM* AGraph = nullptr);
+    virtual ~TCurves();
+    TCurves(const TCurves&) = delete;
+    TCurves& operator=(const TCurves&) = delete;
+
+    TCurve* Add();
+    // Throws std::out_of_range for a bad index.
+    TCurve* Items(int Index) const;
+    TCurve* operator[](int Index) const { return Items(Index); }
+    int Count() const { return static_cast<int>(items_.size()); }
+    void Delete(int Index);
+    void Clear();
+    // Empties this list and appends one curve per source curve with its settings (no points).
+    void Assign(const TCurves& Source);
+    // Called when a curve's settings change: repaints the owning graph.
+    virtual void Update(TCurve* Item);
+    TGraphM* OwnerGraph() const { return ownerGraph_; }
+    TGraphM* GetOwner() const { return ownerGraph_; }
+
+private:
+    friend class TCurve;
+    TGraphM* ownerGraph_ = nullptr;
+    std::vector<std::unique_ptr<TCurve>> items_;
+};
+
+class TGraphM : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QColor ColorAxis READ ColorAxis WRITE setColorAxis)
+    Q_PROPERTY(double MinXValue READ MinXValue WRITE setMinXValue)
+    Q_PROPERTY(double MaxXValue READ MaxXValue WRITE setMaxXValue)
+    Q_PROPERTY(double MinYValue READ MinYValue WRITE setMinYValue)
+    Q_PROPERTY(double MaxYValue READ MaxYValue WRITE setMaxYValue)
+    Q_PROPERTY(bool GridX READ GridX WRITE setGridX)
+    Q_PROPERTY(bool GridY READ GridY WRITE setGridY)
+    Q_PROPERTY(QColor Color READ Color WRITE setColor)
+    Q_PROPERTY(QColor ColorGrid READ ColorGrid WRITE setColorGrid)
+    Q_PROPERTY(int StepScale READ StepScale WRITE setStepScale)
+    Q_PROPERTY(int DecimalHint READ DecimalHint WRITE setDecimalHint)
+    Q_PROPERTY(bool ShowTextScale READ ShowTextScale WRITE setShowTextScale)
+    Q_PROPERTY(int Precision READ Precision WRITE setPrecision)
+    Q_PROPERTY(bool Details READ Details WRITE setDetails)
+    Q_PROPERTY(bool ShowHint READ ShowHint WRITE setShowHint)
+
+public:
+    explicit TGraphM(QWidget* parent = nullptr);
+    ~TGraphM() override;
+
+    // --- properties ---------------------------------------------------------------------
+    QColor ColorAxis() const { return colorAxis_; }
+    void setColorAxis(const QColor& value);
+    // Non-finite values are ignored by the four range writers.
+    double MinXValue() const { return minXValue_; }
+    void setMinXValue(double value);
+    double MaxXValue() const { return maxXValue_; }
+    void setMaxXValue(double value); // a value <= 0 is stored as 0
+    double MinYValue() const { return minYValue_; }
+    void setMinYValue(double value);
+    double MaxYValue() const { return maxYValue_; }
+    void setMaxYValue(double value); // a negative value is stored as 0
+    bool GridX() const { return gridX_; }
+    void setGridX(bool value);
+    bool GridY() const { return gridY_; }
+    void setGridY(bool value);
+    QColor Color() const { return color_; }
+    void setColor(const QColor& value); // repaints also when equal
+    QColor ColorGrid() const { return colorGrid_; }
+    void setColorGrid(const QColor& value);
+    int StepScale() const { return stepScale_; }
+    void setStepScale(int value); // <= 0 is stored as 100
+    TCurves* Curves() const { return curves_.get(); }
+    void setCurves(const TCurves& Source); // settings of each curve, no points
+    int DecimalHint() const { return decimalHint_; }
+    void setDecimalHint(int value); // only 0 ... 6 accepted
+    bool ShowTextScale() const { return showTextScale_; }
+    void setShowTextScale(bool value);
+    int Precision() const { return precision_; }
+    void setPrecision(int value); // outside 0 ... 3 is stored as 1
+    bool Details() const { return details_; }
+    void setDetails(bool value);
+    bool ShowHint() const { return showHint_; }
+    void setShowHint(bool value);
+
+    // --- view state (read-only from outside) ---------------------------------------------
+    int Scale() const { return scale_; }
+    double Zoom() const { return zoom_; }
+    double ViewMinX() const { return viewMinX_; }
+    double ViewMaxX() const { return viewMaxX_; }
+    double ViewMinY() const { return viewMinY_; }
+    double ViewMaxY() const { return viewMaxY_; }
+    QPoint Anchor() const { return anchor_; }
+    void setAnchor(QPoint P) { anchor_ = P; } // (-1, y) stands for the plot centre
+    bool PanArmed() const { return panArmed_; }
+    bool Panned() const { return panned_; }
+    bool NavigatorShown() const { return navigatorShown_; }
+    TNavigator* Navigator() const { return navigator_; }
+    int PlotLeft() const { return plotLeft_; }
+    int PlotWidth() const { return plotWidth_; }
+    int PlotHeight() const { return plotHeight_; }
+    int BottomMargin() const { return bottomMargin_; }
+    double YPerPixel() const { return yPerPixel_; }
+    double XPerPixel() const { return xPerPixel_; }
+    TIntRect YLabelExtent() const { return yLabelExtent_; }
+    TIntRect XLabelExtent() const { return xLabelExtent_; }
+    QColor ScaleTextColor() const { return scaleTextColor_; }
+    // Tick layout of the last painting pass (valid = the axis could be laid out).
+    const TickLayout& YTicks() const { return yTicks_; }
+    const TickLayout& XTicks() const { return xTicks_; }
+
+    // --- operations -----------------------------------------------------------------------
+    // Zooms to NewScale percent (at least 100) around the value under Anchor, keeping the
+    // visible window inside the whole range; raises OnScaleChange and repaints.
+    void SetScale(int NewScale);
+    // Moves the visible window so that the value under Anchor comes under P; Anchor := P.
+    void PanTo(QPoint P);
+    // Moves the visible window to the given left and top edges, keeping its size (no clamping).
+    void SetViewOrigin(double AViewMinX, double AViewMaxY);
+    // The value pair under a pixel of the control; P.x() == -1 means the plot centre.
+    TCurvePoint PixelToValue(QPoint P);
+    // True when at least one curve holds two or more points.
+    bool HasData() const;
+    void DoScaleChange(int NewScale);
+    // Shows or hides the overview window; the first call creates and places it.
+    void ShowNavigator(bool Value);
+    // The curve point under pixel P (tolerance about 2 pixels across, 6 up and down).
+    bool FindPointAt(QPoint P, int& Index, TCurvePoint& Value);
+    // The hint text for pixel P, empty when no point lies there.
+    QString HintText(QPoint P);
+    // The hint window, when one has been shown.
+    QLabel* HintWindow() const { return hint_; }
+
+    // One whole painting pass into any device of the control's size (the screen uses an
+    // off-screen image); hands the result to the navigator like every pass.
+    void PaintTo(QPaintDevice& device);
+    // Marks the whole control for repainting; calls are coalesced into one pass.
+    void Invalidate();
+
+signals:
+    void OnScaleChange(TGraphM* Sender, int NewScale);
+
+protected:
+    virtual std::unique_ptr<TCurve> CreateCurve(TCurves* collection);
+    virtual std::unique_ptr<TCurves> CreateCurves();
+
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    friend class TCurves;
+    void UpdateGeometry();
+    void AutoRange();
+    bool PrepareYAxis(QPainter& p, int H);
+    bool PrepareXAxis();
+    void DrawYTicks(QPainter& p, int H);
+    void DrawXTicks(QPainter& p, int H);
+    void DrawCurves(QPainter& p, int H);
+    void FeedNavigator();
+    void ShowHintAt(QPoint P);
+    void RefreshHint();
+    void HideHint();
+    QPoint KeyCentre() const;
+
+    // properties
+    QColor colorAxis_ = Qt::black;
+    double minXValue_ = 0;
+    double maxXValue_ = 100;
+    double minYValue_ = 0;
+    double maxYValue_ = 100;
+    bool gridX_ = true;
+    bool gridY_ = true;
+    QColor color_ = Qt::white;
+    QColor colorGrid_ = QColor(0xC0, 0xC0, 0xC0);
+    int stepScale_ = 100;
+    std::unique_ptr<TCurves> curves_;
+    int decimalHint_ = 1;
+    bool showTextScale_ = true;
+    int precision_ = 1;
+    bool details_ = false;
+    bool showHint_ = true;
+
+    // internal state
+    int scale_ = 100;
+    double zoom_ = 1.0;
+    double viewMinX_ = 0, viewMaxX_ = 0, viewMinY_ = 0, viewMaxY_ = 0;
+    QPoint anchor_{0, 0};
+    bool panArmed_ = false;
+    bool panned_ = false;
+    bool navigatorShown_ = false;
+    TNavigator* navigator_ = nullptr; // child window, deleted with the graph
+    int plotLeft_ = 0, plotWidth_ = 0, plotHeight_ = 0;
+    int bottomMargin_ = 24;
+    double yPerPixel_ = 0, xPerPixel_ = 0;
+    TIntRect yLabelExtent_, xLabelExtent_;
+    QColor scaleTextColor_ = QColor(0xDC, 0xDC, 0xDC);
+    TickLayout yTicks_, xTicks_;
+    bool axesReady_ = false; // both axes laid out in the last pass: curves may be drawn
+    int wheelRemainder_ = 0;
+
+    std::unique_ptr<QImage> buffer_;
+    QLabel* hint_ = nullptr;
+    QTimer* hintTimer_ = nullptr;
+};
