@@ -1,0 +1,207 @@
+#include "NavigatorFrm.h"
+
+#include "GraphicsM.h"
+#include "curve_trace.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include <cmath>
+
+namespace {
+constexpr int MinRectSize = 8;
+
+bool Usable(double pixelsPerUnit)
+{
+    return std::isfinite(pixelsPerUnit) && pixelsPerUnit > 0;
+}
+} // namespace
+
+TNavigator::TNavigator(TGraphM* graph)
+    : QWidget(graph, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+      graph_(graph)
+{
+    setWindowTitle(QStringLiteral("Navigator"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    setWindowOpacity(Opacity / 255.0);
+    setClientSize(245, 119);
+}
+
+TNavigator::~TNavigator() = default;
+
+void TNavigator::setClientSize(int width, int height)
+{
+    resize(std::max(width, 0) + 2 * BorderWidth, std::max(height, 0) + 2 * BorderWidth);
+}
+
+void TNavigator::SetView(TCurves* ACurves, bool AZoomed, double AMaxX, double AMinX, double AMaxY, double AMinY,
+                         double AViewMaxX, double AViewMinX, double AViewMaxY, double AViewMinY)
+{
+    curves_ = ACurves;
+    zoomed_ = AZoomed;
+    maxX_ = AMaxX;
+    minX_ = AMinX;
+    maxY_ = AMaxY;
+    minY_ = AMinY;
+    viewMaxX_ = AViewMaxX;
+    viewMinX_ = AViewMinX;
+    viewMaxY_ = AViewMaxY;
+    viewMinY_ = AViewMinY;
+    update();
+}
+
+void TNavigator::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white); // the border, in the window colour
+    p.translate(BorderWidth, BorderWidth);
+    PaintClient(p);
+}
+
+void TNavigator::PaintClient(QPainter& p)
+{
+    const int cw = ClientWidth(), ch = ClientHeight();
+    p.fillRect(QRect(0, 0, cw, ch), Qt::white);
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRect(0, 0, cw - 1, ch - 1));
+    if (!curves_ || curves_->Count() == 0)
+        return;
+
+    // Keeps curves off the left and top frame lines only (the clip reaches past the client area).
+    p.save();
+    p.setClipRect(QRect(1, 1, width() - 2, height() - 2));
+    yPixelsPerUnit_ = (ch - 2) / (maxY_ - minY_);
+    xPixelsPerUnit_ = (cw - 2) / (maxX_ - minX_);
+    // A degenerate range has no scale: the navigator then shows only its frame.
+    if (!Usable(xPixelsPerUnit_) || !Usable(yPixelsPerUnit_)) {
+        p.restore();
+        return;
+    }
+
+    PixelMap map;
+    map.OriginX = 0;
+    map.MinX = minX_;
+    map.Sx = xPixelsPerUnit_;
+    map.OriginY = ch;
+    map.MinY = minY_;
+    map.Sy = yPixelsPerUnit_;
+    std::vector<QPolygon> lines;
+    for (int i = 0; i < curves_->Count(); ++i) {
+        const TCurve* c = curves_->Items(i);
+        if (c->LastIndex() <= 1)
+            continue;
+        p.setPen(QPen(c->ColorGraph(), 1));
+        const CurveData data{c->XValues().data(), c->YValues().data(), c->XValues().size(), c->Extent().XAscending};
+        lines.clear();
+        TraceCurve(data, map, QRect(0, 0, cw, ch), lines);
+        for (const QPolygon& line : lines)
+            p.drawPolyline(line);
+    }
+
+    if (zoomed_) {
+        if (!dragging_) {
+            TIntRect r;
+            r.Left = graphmath::RoundEven((viewMinX_ - minX_) * xPixelsPerUnit_);
+            r.Top = ch - graphmath::RoundEven((viewMaxY_ - minY_) * yPixelsPerUnit_);
+            r.Right = graphmath::RoundEven((viewMaxX_ - minX_) * xPixelsPerUnit_);
+            r.Bottom = ch - graphmath::RoundEven((viewMinY_ - minY_) * yPixelsPerUnit_);
+            if (r.Right - r.Left < MinRectSize)
+                r.Right = r.Left + MinRectSize;
+            if (r.Bottom - r.Top < MinRectSize)
+                r.Bottom = r.Top + MinRectSize;
+            viewRect_ = r;
+        }
+        p.setPen(QPen(Qt::red, 1));
+        p.drawRect(QRect(viewRect_.Left, viewRect_.Top, viewRect_.Width() - 1, viewRect_.Height() - 1));
+    }
+    p.restore();
+}
+
+void TNavigator::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    FormMouseDown(event->button(), event->position().toPoint() - QPoint(BorderWidth, BorderWidth),
+                  event->globalPosition().toPoint());
+}
+
+void TNavigator::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+    FormMouseMove(event->buttons(), event->position().toPoint() - QPoint(BorderWidth, BorderWidth),
+                  event->globalPosition().toPoint());
+}
+
+void TNavigator::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (movingWindow_) {
+        movingWindow_ = false;
+        return;
+    }
+    FormMouseUp(event->position().toPoint() - QPoint(BorderWidth, BorderWidth));
+}
+
+void TNavigator::FormMouseDown(Qt::MouseButton button, QPoint client, QPoint global)
+{
+    if (viewRect_.Contains(client.x(), client.y())) {
+        dragOrigin_ = client;
+        dragging_ = true;
+        return;
+    }
+    // Outside the rectangle the window acts as its own caption bar.
+    if (button != Qt::LeftButton)
+        return;
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    movingWindow_ = true;
+    moveOffset_ = global - pos();
+}
+
+void TNavigator::FormMouseMove(Qt::MouseButtons buttons, QPoint client, QPoint global)
+{
+    if (movingWindow_) {
+        if (buttons & Qt::LeftButton)
+            move(global - moveOffset_);
+        else
+            movingWindow_ = false;
+        return;
+    }
+    // A fast pointer that leaves the rectangle stops moving it until it comes back inside.
+    if (!dragging_ || !(buttons & Qt::LeftButton) || !viewRect_.Contains(client.x(), client.y()))
+        return;
+    const int dx = client.x() - dragOrigin_.x(), dy = client.y() - dragOrigin_.y();
+    TIntRect r{viewRect_.Left + dx, viewRect_.Top + dy, viewRect_.Right + dx, viewRect_.Bottom + dy};
+    const int cw = ClientWidth(), ch = ClientHeight();
+    auto shift = [&](int sx, int sy) {
+        r.Left += sx;
+        r.Right += sx;
+        r.Top += sy;
+        r.Bottom += sy;
+    };
+    if (r.Left < 1)
+        shift(1 - r.Left, 0);
+    if (r.Right > cw)
+        shift(cw - r.Right, 0);
+    if (r.Top < 1)
+        shift(0, 1 - r.Top);
+    if (r.Bottom > ch)
+        shift(0, ch - r.Bottom);
+    viewRect_ = r;
+    dragOrigin_ = client;
+    update();
+}
+
+void TNavigator::FormMouseUp(QPoint)
+{
+    if (dragging_ && viewRect_ != committedRect_ && Usable(xPixelsPerUnit_) && Usable(yPixelsPerUnit_)) {
+        committedRect_ = viewRect_;
+        // The exact inverse of the mapping that drew the rectangle.
+        graph_->SetViewOrigin(minX_ + viewRect_.Left / xPixelsPerUnit_,
+                              minY_ + (ClientHeight() - viewRect_.Top) / yPixelsPerUnit_);
+    }
+    dragging_ = false;
+}
