@@ -753,8 +753,7 @@ void TGraphM::DrawCurves(QPainter& p, int H)
         const CurveData data{c->XValues().data(), c->YValues().data(), c->XValues().size(), c->Extent().XAscending};
         lines.clear();
         TraceCurve(data, map, clip, lines);
-        for (const QPolygon& line : lines)
-            p.drawPolyline(line);
+        DrawPolylines(p, lines, penWidth <= 1);
 
         if (marked) {
             // Pen and fill share the curve's colour, so the order of markers and lines is invisible.

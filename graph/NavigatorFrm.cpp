@@ -98,8 +98,7 @@ void TNavigator::PaintClient(QPainter& p)
         const CurveData data{c->XValues().data(), c->YValues().data(), c->XValues().size(), c->Extent().XAscending};
         lines.clear();
         TraceCurve(data, map, QRect(0, 0, cw, ch), lines);
-        for (const QPolygon& line : lines)
-            p.drawPolyline(line);
+        DrawPolylines(p, lines, true);
     }
 
     if (zoomed_) {

@@ -1,5 +1,7 @@
 #include "curve_trace.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -311,6 +313,15 @@ void TraceCurve(const CurveData& curve, const PixelMap& map, const QRect& visibl
         TraceAscending(curve, map, bounds, sink);
     else
         TraceAny(curve, map, sink);
+}
+
+void DrawPolylines(QPainter& p, const std::vector<QPolygon>& lines, bool thinPen)
+{
+    for (const QPolygon& line : lines) {
+        p.drawPolyline(line);
+        if (thinPen)
+            p.drawPoints(line);
+    }
 }
 
 void TraceMarkers(const CurveData& curve, const PixelMap& map, const QRect& visible, int margin,

@@ -15,6 +15,8 @@
 #include <QPolygon>
 #include <QRect>
 
+class QPainter;
+
 #include <vector>
 
 // value -> pixel: x = OriginX + round((v - MinX) * Sx), y = OriginY - round((v - MinY) * Sy).
@@ -40,6 +42,11 @@ struct CurveData {
 // Appends to `out` the polylines that draw the curve inside `visible` (pixels outside it may be
 // drawn too; the painter's clipping cuts them).
 void TraceCurve(const CurveData& curve, const PixelMap& map, const QRect& visible, std::vector<QPolygon>& out);
+
+// Draws the traced polylines with the painter's pen. A thin pen also sets every vertex pixel:
+// the painter leaves out the joint pixel where a line turns back on itself (the tip of a peak),
+// which would show every spike one pixel short.
+void DrawPolylines(QPainter& p, const std::vector<QPolygon>& lines, bool thinPen);
 
 // Pixel positions of points 1 ... Count-1 that lie within `visible` grown by `margin`, with
 // consecutive repeats of one pixel dropped (a marker drawn twice looks the same).
