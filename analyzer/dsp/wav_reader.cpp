@@ -1,0 +1,372 @@
+#include "wav_reader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// Where the header parser reads from: a file or a memory image. Moving past the end is allowed;
+// the next read then fails, as with a file stream.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual bool read(void* dst, std::size_t n) = 0;  // exactly n bytes, or false
+    virtual bool skip(std::uint64_t n) = 0;
+    virtual std::uint64_t size() const = 0;
+    virtual std::uint64_t position() const = 0;
+};
+
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    bool read(void* dst, std::size_t n) override
+    {
+        if (pos_ > size_ || n > size_ - pos_)
+            return false;
+        if (n > 0)
+            std::memcpy(dst, bytes_ + pos_, n);
+        pos_ += n;
+        return true;
+    }
+    bool skip(std::uint64_t n) override
+    {
+        pos_ += n;
+        return true;
+    }
+    std::uint64_t size() const override { return size_; }
+    std::uint64_t position() const override { return pos_; }
+
+private:
+    const std::uint8_t* bytes_;
+    std::uint64_t size_;
+    std::uint64_t pos_ = 0;
+};
+
+class FileSource : public ByteSource {
+public:
+    // Opens `fileName`; on failure ok() is false and error() says why.
+    explicit FileSource(const std::string& fileName)
+    {
+        file_ = std::fopen(fileName.c_str(), "rb");
+        if (!file_) {
+            error_ = std::string("cannot open the file: ") + std::strerror(errno);
+            return;
+        }
+        struct stat st {};
+        if (fstat(fileno(file_), &st) != 0 || !S_ISREG(st.st_mode)) {
+            error_ = "cannot open the file: not a regular file";
+            close();
+            return;
+        }
+        size_ = std::uint64_t(st.st_size);
+    }
+    ~FileSource() override { close(); }
+    bool ok() const { return file_ != nullptr; }
+    const std::string& error() const { return error_; }
+
+    bool read(void* dst, std::size_t n) override
+    {
+        if (!sync())
+            return false;
+        if (n == 0)
+            return true;
+        std::size_t got = std::fread(dst, 1, n, file_);
+        pos_ += got;
+        physical_ = pos_;
+        return got == n;
+    }
+    bool skip(std::uint64_t n) override
+    {
+        pos_ += n;
+        return true;
+    }
+    std::uint64_t size() const override { return size_; }
+    std::uint64_t position() const override { return pos_; }
+
+private:
+    // Seeks lazily, so that a skip past the end only fails at the next read.
+    bool sync()
+    {
+        if (pos_ == physical_)
+            return true;
+        if (pos_ > size_ || fseeko(file_, off_t(pos_), SEEK_SET) != 0)
+            return false;
+        physical_ = pos_;
+        return true;
+    }
+    void close()
+    {
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+
+    std::FILE* file_ = nullptr;
+    std::uint64_t size_ = 0;
+    std::uint64_t pos_ = 0;
+    std::uint64_t physical_ = 0;
+    std::string error_;
+};
+
+std::uint16_t U16(const std::uint8_t* p)
+{
+    return std::uint16_t(p[0] | (p[1] << 8));
+}
+
+std::uint32_t U32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+bool ReadChunkHeader(ByteSource& src, char id[5], std::uint32_t& size)
+{
+    std::uint8_t h[8];
+    if (!src.read(h, 8))
+        return false;
+    std::memcpy(id, h, 4);
+    id[4] = 0;
+    size = U32(h + 4);
+    return true;
+}
+
+// A chunk id fit for a message: non-printable bytes shown as '?'.
+std::string Printable(const char id[4])
+{
+    std::string s(id, 4);
+    for (char& c : s)
+        if (c < 0x20 || c > 0x7e)
+            c = '?';
+    return s;
+}
+
+TWavInfo Failed(std::uint16_t status, std::string why)
+{
+    TWavInfo r;
+    r.Status = status;
+    r.Error = std::move(why);
+    return r;
+}
+
+// Chunks are padded to an even size.
+std::uint64_t Padded(std::uint32_t size)
+{
+    return std::uint64_t(size) + (size & 1u);
+}
+
+// The GUID tail shared by the KSDATAFORMAT_SUBTYPE_* formats; the first two bytes are the tag.
+constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+TWavInfo Parse(ByteSource& src, bool withData)
+{
+    std::uint8_t head[12];
+    if (!src.read(head, 4))
+        return Failed(WavReadFailed, "the file is too short for a WAV header");
+    if (std::memcmp(head, "RIFF", 4) != 0)
+        return Failed(WavNotRiffWave, "not a WAV file: it does not begin with \"RIFF\"");
+    if (!src.read(head + 4, 8))
+        return Failed(WavReadFailed, "the file is too short for a WAV header");
+    std::uint32_t riffSize = U32(head + 4);
+    if (src.size() != std::uint64_t(riffSize) + 8)
+        return Failed(WavSizeMismatch, "the file is " + std::to_string(src.size()) +
+                                           " bytes long, but its RIFF header announces " +
+                                           std::to_string(std::uint64_t(riffSize) + 8));
+    if (std::memcmp(head + 8, "WAVE", 4) != 0)
+        return Failed(WavNotRiffWave, "not a WAV file: the RIFF type is not \"WAVE\"");
+
+    char id[5];
+    std::uint32_t size = 0;
+    std::uint64_t skip = 0;
+    for (;;) {
+        src.skip(skip);
+        if (!ReadChunkHeader(src, id, size))
+            return Failed(WavReadFailed, "the file ends before a format (\"fmt \") chunk");
+        if (size > 2147483647u)
+            return Failed(WavChunkTooLarge, "the chunk \"" + Printable(id) + "\" declares " +
+                                                std::to_string(size) + " bytes, more than 2147483647");
+        if (std::memcmp(id, "fmt ", 4) == 0)
+            break;
+        if (std::memcmp(id, "data", 4) == 0)
+            return Failed(WavDataBeforeFmt, "the data chunk comes before the format (\"fmt \") chunk");
+        skip = Padded(size);
+    }
+
+    // 16 bytes of the classic format, 2 of extra size, 22 of the extensible part; bytes beyond
+    // the chunk's size read as 0.
+    std::uint8_t fmt[40] = {};
+    std::size_t fmtRead = std::min<std::size_t>(size, sizeof fmt);
+    if (!src.read(fmt, fmtRead))
+        return Failed(WavReadFailed, "the file ends inside the format chunk");
+    skip = Padded(size) - fmtRead;
+
+    TWavInfo info;
+    info.FormatTag = U16(fmt);
+    info.Channels = U16(fmt + 2);
+    info.SampleRate = U32(fmt + 4);
+    info.AvgBytesPerSec = U32(fmt + 8);
+    info.BlockAlign = U16(fmt + 12);
+    info.BitsPerSample = U16(fmt + 14);
+    if (info.FormatTag == WavFormatExtensible && fmtRead >= 40 &&
+        std::memcmp(fmt + 26, kSubFormatTail, sizeof kSubFormatTail) == 0)
+        info.FormatTag = U16(fmt + 24);
+
+    for (;;) {
+        src.skip(skip);
+        if (!ReadChunkHeader(src, id, size))
+            return Failed(WavReadFailed, "the file ends before a data chunk");
+        if (std::memcmp(id, "data", 4) == 0)
+            break;
+        skip = Padded(size);
+    }
+    info.DataOffset = src.position();
+    info.DataSize = size;
+    std::uint64_t present = src.size() > info.DataOffset ? src.size() - info.DataOffset : 0;
+    if (size > present)
+        return Failed(WavReadFailed, "the data chunk is cut short: it declares " + std::to_string(size) +
+                                         " bytes, the file holds " + std::to_string(present));
+    if (withData) {
+        info.Data.resize(size);
+        if (!src.read(info.Data.data(), size))
+            return Failed(WavReadFailed, "reading the data chunk failed");
+    }
+    info.Status = WavOk;
+    return info;
+}
+
+double LiveScale(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    double v = std::floor(x * 128.0);
+    return std::clamp(v, -128.0, 127.0);
+}
+
+}  // namespace
+
+TWavInfo ReadWav(const std::string& fileName, bool withData)
+{
+    FileSource src(fileName);
+    if (!src.ok())
+        return Failed(WavReadFailed, src.error());
+    return Parse(src, withData);
+}
+
+TWavInfo ReadWavFromMemory(const std::uint8_t* bytes, std::size_t size, bool withData)
+{
+    MemorySource src(bytes, size);
+    return Parse(src, withData);
+}
+
+bool WavSampleFormatOf(const TWavInfo& info, WavSampleFormat& format, std::string& error)
+{
+    format = {};
+    if (info.Channels == 0) {
+        error = "the format chunk declares no channels";
+        return false;
+    }
+    if (info.SampleRate == 0) {
+        error = "the format chunk declares a sample rate of 0 Hz";
+        return false;
+    }
+    const int bits = info.BitsPerSample;
+    if (info.FormatTag == WavFormatPcm) {
+        if (bits < 1 || bits > 32) {
+            error = "PCM with " + std::to_string(bits) + " bits per sample is not supported";
+            return false;
+        }
+        format.bytesPerSample = (bits + 7) / 8;
+        return true;
+    }
+    if (info.FormatTag == WavFormatFloat) {
+        if (bits != 32 && bits != 64) {
+            error = "floating point with " + std::to_string(bits) + " bits per sample is not supported";
+            return false;
+        }
+        format.isFloat = true;
+        format.bytesPerSample = bits / 8;
+        return true;
+    }
+    char tag[8];
+    std::snprintf(tag, sizeof tag, "0x%04X", unsigned(info.FormatTag));
+    error = std::string("the sample format ") + tag +
+            " is not supported (only PCM and floating point samples are read)";
+    return false;
+}
+
+void AppendLiveScaleSamples(const std::uint8_t* bytes, std::size_t size, const WavSampleFormat& format,
+                            std::vector<double>& out)
+{
+    const std::size_t width = std::size_t(format.bytesPerSample);
+    if (width == 0)
+        return;
+    const std::size_t count = size / width;
+    const std::size_t start = out.size();
+    out.resize(start + count);
+    double* dst = out.data() + start;
+    const std::uint8_t* p = bytes;
+    if (format.isFloat && width == 4) {
+        for (std::size_t i = 0; i < count; ++i, p += 4)
+            dst[i] = LiveScale(double(std::bit_cast<float>(U32(p))));
+    } else if (format.isFloat) {
+        for (std::size_t i = 0; i < count; ++i, p += 8) {
+            std::uint64_t u = std::uint64_t(U32(p)) | (std::uint64_t(U32(p + 4)) << 32);
+            dst[i] = LiveScale(std::bit_cast<double>(u));
+        }
+    } else if (width == 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            dst[i] = double(int(p[i]) - 128);
+    } else {
+        // Signed little-endian, left-justified: the top byte is floor(sample / 2^(8 * (width - 1))).
+        p += width - 1;
+        for (std::size_t i = 0; i < count; ++i, p += width)
+            dst[i] = double(std::int8_t(*p));
+    }
+}
+
+bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out)
+{
+    out.clear();
+    FileSource src(fileName);
+    if (!src.ok()) {
+        info = Failed(WavReadFailed, src.error());
+        return false;
+    }
+    info = Parse(src, false);
+    if (info.Status != WavOk)
+        return false;
+    WavSampleFormat format;
+    if (!WavSampleFormatOf(info, format, info.Error))
+        return false;
+
+    const std::size_t width = std::size_t(format.bytesPerSample);
+    try {
+        out.reserve(info.DataSize / width);
+    } catch (const std::bad_alloc&) {
+        info.Error = "not enough memory for " + std::to_string(info.DataSize / width) + " samples";
+        return false;
+    }
+    // Whole samples per piece, so that no sample straddles two reads.
+    const std::size_t piece = ((std::size_t(1) << 20) / width) * width;
+    std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[piece]);
+    std::uint64_t left = info.DataSize;
+    while (left > 0) {
+        std::size_t n = std::size_t(std::min<std::uint64_t>(left, piece));
+        if (!src.read(buffer.get(), n)) {
+            info.Error = "reading the data chunk failed";
+            out.clear();
+            return false;
+        }
+        AppendLiveScaleSamples(buffer.get(), n, format, out);
+        left -= n;
+    }
+    return true;
+}

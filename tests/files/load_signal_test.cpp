@@ -1,0 +1,312 @@
+// Writing LoadWavMp3Sharc_path: WAV, MP3 and hex-dump files analysed inside the component.
+#include "TDTMF.h"
+#include "hex_dump.h"
+#include "platform/fakes/fake_audio_input.h"
+#include "signal_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+using namespace files_test;
+
+namespace {
+
+std::vector<std::uint8_t> Wav8(const std::vector<std::int16_t>& samples)
+{
+    std::vector<std::uint8_t> body;
+    for (std::int16_t s : samples)
+        body.push_back(std::uint8_t((s >> 8) + 128));
+    return WavBuilder().fmt(1, 1, 44100, 8).data(body).build();
+}
+
+std::vector<std::uint8_t> WavFloat(const std::vector<std::int16_t>& samples)
+{
+    std::vector<std::uint8_t> body;
+    for (std::int16_t s : samples) {
+        float f = float(s) / 32768.0f;
+        std::uint32_t u;
+        std::memcpy(&u, &f, 4);
+        PutU32(body, u);
+    }
+    return WavBuilder().fmt(3, 1, 44100, 32, 40).data(body).build();
+}
+
+class LoadSignalTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Devices devices;
+        devices.input = std::make_unique<FakeAudioInput>();
+        analyzer_ = std::make_unique<TDTMF>(nullptr, std::move(devices));
+        analyzer_->setStartRealTime(false);
+        analyzer_->setFFT_point(2048);
+        analyzer_->setFFT_window(TDTMF::dB_0);
+        // Module-level results outlive components: start every test without a key.
+        AnalysisState& st = Analysis();
+        st.KeyText.clear();
+        st.f1 = st.f2 = 0;
+
+        QObject::connect(analyzer_.get(), &TDTMF::GetTone,
+                         [this](TDTMF* sender, int, double noise, double, double) {
+                             EXPECT_EQ(sender, analyzer_.get());
+                             events_.push_back("GetTone");
+                             pathDuringEvents_ = analyzer_->LoadWavMp3Sharc_path().toStdString();
+                             noiseAtGetTone_ = noise;
+                         });
+        QObject::connect(analyzer_.get(), &TDTMF::Key,
+                         [this](TDTMF*, const QString& key, double, double, double, double) {
+                             events_.push_back("Key " + key.toStdString());
+                         });
+        QObject::connect(analyzer_.get(), &TDTMF::Failure,
+                         [this](TDTMF*, const QString& message) { failures_.push_back(message.toStdString()); });
+        failures_.clear();
+    }
+
+    void load(const std::string& path) { analyzer_->setLoadWavMp3Sharc_path(QString::fromStdString(path)); }
+    double binWidth() const
+    {
+        const auto& x = Analysis().SpectrumSeries.X;
+        return x.size() > 1 ? x[1] - x[0] : 0;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<TDTMF> analyzer_;
+    std::vector<std::string> events_;
+    std::vector<std::string> failures_;
+    std::string pathDuringEvents_;
+    double noiseAtGetTone_ = 0;
+};
+
+TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
+{
+    const auto key5 = Tones({770, 1336}, 2048);            // bins 36 and 62 at 44100 / 2048 Hz
+    const auto key1at96k = Tones({697, 1209}, 2048, 96000);  // bins 15 and 26 at 96000 / 2048 Hz
+    struct Case {
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+        std::size_t samples;
+        double binWidth;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"TONE.WAV", Wav16(key5), 2048, 44100.0 / 2048, "5"},
+        // Channels interleaved as one signal at twice the rate.
+        {"stereo.wav", Wav16(Interleave(key5, 2), 2), 4096, 88200.0 / 2048, "5"},
+        {"96k.wav", Wav16(key1at96k, 1, 96000), 2048, 96000.0 / 2048, "1"},
+        {"8bit.wav", Wav8(key5), 2048, 44100.0 / 2048, "5"},
+        {"float.wav", WavFloat(key5), 2048, 44100.0 / 2048, "5"},
+        {"list-first.wav",
+         WavBuilder().chunk("LIST", {'I', 'N', 'F', 'O'}).fmt(1, 1, 44100, 16).data(Pcm16Bytes(key5)).build(), 2048,
+         44100.0 / 2048, "5"},
+        {"odd-chunk.wav",
+         WavBuilder().fmt(1, 1, 44100, 16).chunk("note", {'a', 'b', 'c'}).data(Pcm16Bytes(key5)).build(), 2048,
+         44100.0 / 2048, "5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        events_.clear();
+        Analysis().KeyText = "x";
+        const std::string path = dir_.write(c.file, c.bytes);
+        load(path);
+        EXPECT_TRUE(failures_.empty()) << failures_.front();
+        EXPECT_EQ(Analysis().FrameSamples.Y.size(), c.samples);
+        EXPECT_DOUBLE_EQ(binWidth(), c.binWidth);
+        EXPECT_EQ(Analysis().SpectrumSeries.X.size(), 1024u);
+        EXPECT_EQ(Analysis().KeyText, c.key);
+        std::vector<std::string> expected{"GetTone"};
+        if (*c.key)
+            expected.push_back(std::string("Key ") + c.key);
+        EXPECT_EQ(events_, expected);
+        EXPECT_EQ(pathDuringEvents_, path);
+        EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
+    }
+}
+
+TEST_F(LoadSignalTest, SixteenBitSamplesAreTheirHighBytes)
+{
+    const std::vector<std::int16_t> samples{-32768, -257, -1, 0, 255, 256, 32767, 1000};
+    load(dir_.write("s.wav", Wav16(samples)));
+    EXPECT_EQ(Analysis().FrameSamples.Y, (std::vector<double>{-128, -2, -1, 0, 0, 1, 127, 3}));
+}
+
+TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
+{
+    const auto body = Pcm16Bytes(Tones({770, 1336}, 256));
+    struct Case {
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"data-first.wav", WavBuilder().data(body).fmt(1, 1, 44100, 16).build(), "before the format"},
+        {"size.wav", WavBuilder().fmt(1, 1, 44100, 16).data(body).build(1), "RIFF header announces"},
+        {"text.wav", {'h', 'e', 'l', 'l', 'o', '\n'}, "RIFF"},
+        {"mulaw.wav", WavBuilder().fmt(7, 1, 8000, 8).data(body).build(), "0x0007"},
+        {"short.wav", WavBuilder().fmt(1, 1, 44100, 16).rawChunk("data", 4096, body).build(), "cut short"},
+        {"empty.wav", WavBuilder().fmt(1, 1, 44100, 16).data({}).build(), "no samples"},
+        {"missing.wav", {}, "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        events_.clear();
+        failures_.clear();
+        Analysis().FrameSamples.Y = {1, 2, 3};
+        const std::string path = c.bytes.empty() && std::string(c.file) == "missing.wav"
+                                     ? dir_.file(c.file)
+                                     : dir_.write(c.file, c.bytes);
+        load(path);
+        ASSERT_EQ(failures_.size(), 1u);
+        EXPECT_NE(failures_[0].find(c.file), std::string::npos) << failures_[0];
+        EXPECT_NE(failures_[0].find(c.reason), std::string::npos) << failures_[0];
+        EXPECT_TRUE(Analysis().FrameSamples.Y.empty());
+        EXPECT_TRUE(Analysis().SpectrumSeries.X.empty());
+        EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
+        EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
+    }
+}
+
+TEST_F(LoadSignalTest, IgnoredWhileLiveAnalysisRunsOrForAnEmptyPath)
+{
+    const std::string path = dir_.write("tone.wav", Wav16(Tones({770, 1336}, 2048)));
+    for (bool live : {true, false}) {
+        SCOPED_TRACE(live);
+        analyzer_->setStartRealTime(live);
+        Analysis().FrameSamples.Y = {1, 2, 3};
+        load(live ? path : "");
+        EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
+        EXPECT_EQ(Analysis().FrameSamples.Y, (std::vector<double>{1, 2, 3}));
+        EXPECT_TRUE(events_.empty());
+        EXPECT_TRUE(failures_.empty());
+    }
+}
+
+// --- MP3 --------------------------------------------------------------------------------------
+
+// Encodes `wav` to `mp3` with lame, or sox when lame is missing; false when neither can.
+bool EncodeMp3(const std::string& wav, const std::string& mp3)
+{
+    const QString lame = QStandardPaths::findExecutable("lame");
+    if (!lame.isEmpty())
+        return QProcess::execute(lame, {"--quiet", "-b", "128", QString::fromStdString(wav),
+                                        QString::fromStdString(mp3)}) == 0;
+    const QString sox = QStandardPaths::findExecutable("sox");
+    if (!sox.isEmpty())
+        return QProcess::execute(sox, {QString::fromStdString(wav), "-t", "mp3", QString::fromStdString(mp3)}) == 0;
+    return false;
+}
+
+TEST_F(LoadSignalTest, Mp3DecodedInProcessWhateverTheExtensionCase)
+{
+    TempDir encodeDir;
+    const std::string wav = encodeDir.write("key5.wav", Wav16(Tones({770, 1336}, 44100)));
+    const std::string mp3 = dir_.file("song.MP3");
+    if (!EncodeMp3(wav, mp3))
+        GTEST_SKIP() << "neither lame nor sox with MP3 support is installed";
+
+    load(mp3);
+    EXPECT_TRUE(failures_.empty()) << failures_.front();
+    // Encoder delay and padding may add a frame or two.
+    EXPECT_NEAR(double(Analysis().FrameSamples.Y.size()), 44100, 3000);
+    const auto& y = Analysis().FrameSamples.Y;
+    EXPECT_GT(*std::max_element(y.begin(), y.end()), 60);  // 16-bit high bytes of a loud tone
+    EXPECT_DOUBLE_EQ(binWidth(), 44100.0 / 2048);
+    EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
+    EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
+    // Nothing written beside the file.
+    EXPECT_EQ(QDir(QString::fromStdString(dir_.file(""))).entryList(QDir::Files), QStringList{"song.MP3"});
+}
+
+TEST_F(LoadSignalTest, UndecodableMp3IsReported)
+{
+    load(dir_.write("noise.mp3", std::string(5000, 'z')));
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_NE(failures_[0].find("noise.mp3: not an MP3 file"), std::string::npos) << failures_[0];
+    EXPECT_TRUE(Analysis().FrameSamples.Y.empty());
+    EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
+}
+
+// --- hex dumps ------------------------------------------------------------------------------
+
+TEST_F(LoadSignalTest, HexDumpOfASineAtBin64)
+{
+    std::string text = "@@Hexadecimal\r\n";
+    std::vector<double> readings;
+    for (int j = 0; j < 2049; ++j) {
+        long v = std::lround(100 * std::sin(2 * M_PI * 64 * j / 2048) + 511);
+        char line[16];
+        std::snprintf(line, sizeof line, "0x%08lX\r\n", v);
+        text += line;
+        readings.push_back(double(v - 511));
+    }
+    AnalysisState& st = Analysis();
+    st.SpectrumSeries.Text = "left as it was";
+    st.KeyText = "7";  // from an earlier analysis: the dump does not touch it
+    load(dir_.write("sine.dmp", text));
+
+    EXPECT_TRUE(failures_.empty()) << failures_.front();
+    EXPECT_EQ(st.SignalFileLines.size(), 2049u);  // header removed
+    EXPECT_EQ(st.FrameSamples.Y, readings);
+    EXPECT_EQ(st.PeakIndex, 65);
+    ASSERT_EQ(st.SpectrumSeries.X.size(), 1022u);
+    EXPECT_EQ(st.SpectrumSeries.X.front(), 2);
+    EXPECT_EQ(st.SpectrumSeries.X.back(), 1023);
+    const auto& y = st.SpectrumSeries.Y;
+    EXPECT_EQ(st.SpectrumSeries.X[std::size_t(std::max_element(y.begin(), y.end()) - y.begin())], 65);
+    EXPECT_EQ(st.SpectrumSeries.Text, "left as it was");
+    EXPECT_TRUE(std::isfinite(st.NoiseLevel));
+    EXPECT_LT(st.NoiseLevel, y[65 - 2] - 40);
+    EXPECT_EQ(noiseAtGetTone_, st.NoiseLevel);
+    EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 7"}));
+    EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
+}
+
+TEST_F(LoadSignalTest, AnyOtherExtensionIsAHexDump)
+{
+    for (const char* name : {"values", "data.dat", "song.wav.txt", "x.mp3.dmp"}) {
+        SCOPED_TRACE(name);
+        events_.clear();
+        load(dir_.write(name, "0x1FF\n0x2FF\n0x0FF\n"));
+        EXPECT_TRUE(failures_.empty()) << failures_.front();
+        EXPECT_EQ(Analysis().FrameSamples.Y, (std::vector<double>{0, 256, -256}));
+        EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
+    }
+}
+
+TEST_F(LoadSignalTest, FailedHexDumpLoadRaisesNoEventAndKeepsThePath)
+{
+    struct Case {
+        const char* file;
+        std::string text;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty.dmp", "", "empty"},
+        {"header.dmp", "@@Hexadecimal\r\n", "no values"},
+        {"binary.dat", "0x1FF\n" + std::string(MaxDumpLineLength + 1, '\x01'), "longer than"},
+        {"missing.dmp", "", "No such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        events_.clear();
+        failures_.clear();
+        const std::string name = c.file;
+        const std::string path = name == "missing.dmp" ? dir_.file(name) : dir_.write(name, c.text);
+        load(path);
+        ASSERT_EQ(failures_.size(), 1u);
+        EXPECT_NE(failures_[0].find(c.file), std::string::npos) << failures_[0];
+        EXPECT_NE(failures_[0].find(c.reason), std::string::npos) << failures_[0];
+        EXPECT_TRUE(events_.empty());
+        EXPECT_TRUE(Analysis().FrameSamples.Y.empty());
+        EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path().toStdString(), path);
+    }
+}
+
+}  // namespace
