@@ -144,17 +144,26 @@ private:
     // Noise random-bit generator (TDTMF_noise.cpp).
     void HarvestNoiseSample(int s);
     void CompleteNoiseBlock();
+    void SaveNoiseBlock(const TBSeries& bits);
+    QString NoiseFilePath();
 
     // DTMF sender (TDTMF_sender.cpp).
     void StopTone();
+    void PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples);
 
     // Level trigger and recording (TDTMF_trigger.cpp).
     void CheckLevelTrigger();
     void RecordCapturedBlock(const std::uint8_t* data, std::size_t count);
     void FinishOpenRecordingOnDestroy();
+    void StartRecording();
+    bool FinishRecording();
 
     // Speech recognition (TDTMF_recognize.cpp).
     void RecognizeRecording(const QString& fileName);
+
+    // Signal files (TDTMF_files.cpp).
+    void LoadSoundFile(const QString& path, bool mp3);
+    bool LoadHexDump(const QString& path);
 
     Devices devices_;
     QTimer* FrameTimer = nullptr;

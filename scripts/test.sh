@@ -21,3 +21,6 @@ trap 'scripts/stop-audio.sh' EXIT
 export QT_QPA_PLATFORM=offscreen
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j2
+
+# The file readers' fuzz targets, briefly, on their seed corpus (a clang build of their own).
+scripts/fuzz.sh 30

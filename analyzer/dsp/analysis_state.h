@@ -63,6 +63,10 @@ struct AnalysisState {
 
     // Text lines of the last loaded hex-dump file.
     std::vector<std::string> SignalFileLines;
+    // Its centred readings, the levels by transform index (entry 0 unused) and the strongest index.
+    std::vector<double> DumpValues;
+    std::vector<double> DumpLevels;
+    int PeakIndex = 0;
 };
 
 // The one instance of the process.
