@@ -146,6 +146,8 @@ private:
     void CompleteNoiseBlock();
     void SaveNoiseBlock(const TBSeries& bits);
     QString NoiseFilePath();
+    void SaveNoiseBlock(const TBSeries& bits);
+    QString NoiseFilePath();
 
     // DTMF sender (TDTMF_sender.cpp).
     void StopTone();
@@ -188,6 +190,8 @@ private:
     bool startRealTime_ = false;
     int noiseBufSize_ = 0;
     bool noiseSaveToFile_ = false;
+    QString noiseFilePath_;                  // where test.dat goes, settled at the first save
+    bool noiseFileFailureReported_ = false;  // a failing test.dat is reported once, until it works again
     int genSinusFreq_ = 0;
     int genSinusTime_ = 0;
     int genSinusPause_ = 0;

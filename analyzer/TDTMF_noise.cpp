@@ -1,6 +1,89 @@
 // Noise random-bit generator: harvest of captured samples and block reports.
+//
+// Settled here:
+//  - A block length below 1 acts as 1.
+//  - A block length lowered below the bits already gathered completes the block with the next
+//    harvested sample, with every bit gathered so far; its statistics use that real count.
+//  - test.dat lives next to the executable when that folder is writable (where a user of the
+//    program looks for it); otherwise in the user's data folder, which is said once through
+//    Failure. The place is settled at the first save, so one run never splits its bits.
+//  - A failing save never stops capture: the block's report still goes out, the failure is
+//    reported once (until a save works again, which is reported too), and the file keeps only
+//    whole blocks.
 #include "TDTMF.h"
 
-void TDTMF::HarvestNoiseSample(int) {}
+#include "bit_file.h"
+#include "noise_stats.h"
 
-void TDTMF::CompleteNoiseBlock() {}
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+void TDTMF::HarvestNoiseSample(int s)
+{
+    AnalysisState& st = Analysis();
+    const std::size_t blockLength = noiseBufSize_ < 1 ? 1 : std::size_t(noiseBufSize_);
+    if (HarvestNoiseBit(st.Noise, st.NoiseBits, s, blockLength))
+        CompleteNoiseBlock();
+}
+
+void TDTMF::CompleteNoiseBlock()
+{
+    AnalysisState& st = Analysis();
+    const NoiseAccumulators& acc = st.Noise;
+    st.NoiseStats =
+        ComputeNoiseStats(st.NoiseBits.B.size(), acc.sum, acc.sumSq, acc.sumCube, acc.sumQuad, acc.sumLag);
+    st.Noise = NoiseAccumulators{};
+
+    if (noiseSaveToFile_)
+        SaveNoiseBlock(st.NoiseBits);
+
+    const auto& t = st.NoiseStats.texts;
+    auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    emit GenRandom_NoiseSoundCard_Data(this, q(t[0]), q(t[1]), q(t[2]), q(t[3]), q(t[4]), q(t[5]), q(t[6]),
+                                       st.NoiseBits);
+    st.NoiseBits.B.clear(); // keeps its capacity: the next block needs the same room
+}
+
+QString TDTMF::NoiseFilePath()
+{
+    if (!noiseFilePath_.isEmpty())
+        return noiseFilePath_;
+    const QString fileName = QStringLiteral("test.dat");
+    const QString appDir = QString::fromStdString(Analysis().AppDir);
+    const QFileInfo dir(appDir);
+    if (!appDir.isEmpty() && dir.isDir() && dir.isWritable()) {
+        noiseFilePath_ = QDir(appDir).filePath(fileName);
+        return noiseFilePath_;
+    }
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dataDir.isEmpty() || !QDir().mkpath(dataDir)) {
+        // Nowhere better: keep the usual place and let the write report what is wrong.
+        noiseFilePath_ = QDir(appDir).filePath(fileName);
+        return noiseFilePath_;
+    }
+    noiseFilePath_ = QDir(dataDir).filePath(fileName);
+    reportFailure(tr("The program folder %1 is not writable: noise bits are saved to %2")
+                      .arg(QDir::toNativeSeparators(appDir), QDir::toNativeSeparators(noiseFilePath_)));
+    return noiseFilePath_;
+}
+
+void TDTMF::SaveNoiseBlock(const TBSeries& bits)
+{
+    const QString path = NoiseFilePath();
+    const FileAppendResult r =
+        AppendBytesToFile(QFile::encodeName(path).toStdString(), bits.B.data(), bits.B.size());
+    if (r.ok) {
+        if (noiseFileFailureReported_) {
+            noiseFileFailureReported_ = false;
+            reportFailure(tr("Noise bits are saved to %1 again").arg(QDir::toNativeSeparators(path)));
+        }
+        return;
+    }
+    if (!noiseFileFailureReported_) {
+        noiseFileFailureReported_ = true;
+        reportFailure(tr("Cannot write %1 (%2): noise blocks are not saved until it can be written")
+                          .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(r.error.c_str())));
+    }
+}
