@@ -146,8 +146,6 @@ private:
     void CompleteNoiseBlock();
     void SaveNoiseBlock(const TBSeries& bits);
     QString NoiseFilePath();
-    void SaveNoiseBlock(const TBSeries& bits);
-    QString NoiseFilePath();
 
     // DTMF sender (TDTMF_sender.cpp).
     void StopTone();
