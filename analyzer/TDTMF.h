@@ -150,6 +150,7 @@ private:
     // DTMF sender (TDTMF_sender.cpp).
     void StopTone();
     void PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples);
+    void PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples);
 
     // Level trigger and recording (TDTMF_trigger.cpp).
     void CheckLevelTrigger();
@@ -174,6 +175,7 @@ private:
     QString about_;
     QString dtmfKeys_;
     bool KeysPending = false;
+    bool toneFailureReported_ = false;  // a failing tone device is reported once per sequence
     int dtmfVolume_ = 0;
     int dtmfDurationMs_ = 0;
     int fftPoint_ = 0;

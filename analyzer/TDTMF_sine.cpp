@@ -30,4 +30,20 @@ void TDTMF::setGenSinus_BitsPerSample(Tbits v)
 void TDTMF::setGenSinus_Start(bool v)
 {
     genSinusStart_ = v;
+    if (!v) {
+        if (sine_)
+            sine_->stop();
+        return;
+    }
+    if (!devices_.stream) {
+        reportFailure(tr("No playback device: the test tone is off."));
+        return;
+    }
+    if (!sine_)
+        sine_ = std::make_unique<SineGenerator>(*devices_.stream, Analysis().Sine);
+    if (sine_->running())
+        return;
+    // The property keeps reading true, as the user asked for the tone; a later start tries again.
+    if (!sine_->start(Analysis().Sine.GenBits))
+        reportFailure(tr("The playback device could not be opened: the test tone is off."));
 }

@@ -1,7 +1,37 @@
 #pragma once
+// Continuous playback on the system's default output device through Qt Multimedia. The
+// QAudioSink runs on a thread of its own with its own event loop and pulls the samples from
+// the callback there, so a busy main thread never starves it.
 #include "platform/stream_output.h"
 
 #include <memory>
 
-// The Qt implementation on the system's default device (or nullptr while there is none).
+class QAudioSink;
+class QIODevice;
+class QObject;
+class QThread;
+
+class QtStreamOutput : public StreamOutput {
+public:
+    QtStreamOutput();
+    ~QtStreamOutput() override;
+    QtStreamOutput(const QtStreamOutput&) = delete;
+    QtStreamOutput& operator=(const QtStreamOutput&) = delete;
+
+    // Call start and stop from one thread (the main thread). Starting while running changes
+    // nothing and returns true.
+    bool start(int sampleRate, int bitsPerSample, Pull pull) override;
+    void stop() override;
+    bool isRunning() const override;
+
+    // How much sound is queued ahead of what is heard.
+    static constexpr int QueuedMs = 300;
+
+private:
+    std::unique_ptr<QThread> thread_;
+    QObject* context_ = nullptr;  // lives on thread_; the sink and its source are made there
+    QAudioSink* sink_ = nullptr;
+    QIODevice* source_ = nullptr;
+};
+
 std::unique_ptr<StreamOutput> makeQtStreamOutput();

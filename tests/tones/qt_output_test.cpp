@@ -1,0 +1,151 @@
+// The Qt tone and stream outputs on the real (PulseAudio null sink) devices.
+#include "TDTMF.h"
+#include "audio_check.h"
+#include "event_loop.h"
+
+#include "platform/qt_stream_output.h"
+#include "platform/qt_tone_output.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#define SKIP_WITHOUT_AUDIO()                                                                       \
+    do {                                                                                           \
+        if (const QString why = MissingAudio(); !why.isEmpty())                                    \
+            GTEST_SKIP() << why.toStdString();                                                     \
+    } while (0)
+
+TEST(QtStreamOutput, PullsOnItsOwnThreadWhileTheMainThreadIsBusy)
+{
+    SKIP_WITHOUT_AUDIO();
+    QtStreamOutput out;
+    std::atomic<std::size_t> pulled{0};
+    std::atomic<bool> onMainThread{false};
+    QThread* const main = QThread::currentThread();
+    auto pull = [&](std::uint8_t* dst, std::size_t n) {
+        if (QThread::currentThread() == main)
+            onMainThread = true;
+        std::memset(dst, 0, n);
+        pulled += n;
+        return n;
+    };
+    ASSERT_TRUE(out.start(44100, 16, pull));
+    EXPECT_TRUE(out.isRunning());
+    EXPECT_TRUE(out.start(44100, 16, pull));  // already running: nothing changes
+    ASSERT_TRUE(waitUntil([&] { return pulled > 0; }, 3000));
+
+    // The main thread runs no events for 800 ms: the stream keeps being fed all the same.
+    const std::size_t before = pulled;
+    QThread::msleep(800);
+    const std::size_t during = pulled - before;
+    EXPECT_GT(during, std::size_t(44100 * 2 * 0.5)) << "bytes pulled in 800 ms";
+    EXPECT_FALSE(onMainThread);
+
+    out.stop();
+    EXPECT_FALSE(out.isRunning());
+    const std::size_t atStop = pulled;
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(pulled, atStop);
+    out.stop();  // harmless
+}
+
+TEST(QtStreamOutput, RefusesWidthsItCannotPlay)
+{
+    SKIP_WITHOUT_AUDIO();
+    QtStreamOutput out;
+    EXPECT_FALSE(out.start(44100, 12, [](std::uint8_t*, std::size_t n) { return n; }));
+    EXPECT_FALSE(out.isRunning());
+}
+
+TEST(QtToneOutput, PlaysOneBufferAtATime)
+{
+    SKIP_WITHOUT_AUDIO();
+    QtToneOutput out;
+    std::vector<std::uint8_t> tone(2205, 127);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::uint8_t(127 + std::lround(60 * std::sin(2 * M_PI * 1000 * double(i) / 22050)));
+    EXPECT_TRUE(out.play(22050, 8, tone));
+    EXPECT_TRUE(out.isOpen());
+    EXPECT_TRUE(out.play(22050, 8, tone));  // replaces the first
+    EXPECT_TRUE(out.isOpen());
+    waitUntil([] { return false; }, 200);
+    out.stop();
+    EXPECT_FALSE(out.isOpen());
+    out.stop();
+    EXPECT_TRUE(out.play(22050, 8, {}));  // nothing to play: only stops
+    EXPECT_FALSE(out.isOpen());
+    EXPECT_FALSE(out.play(22050, 12, tone));
+}
+
+namespace {
+
+struct Steadiness {
+    int windows = 0;     // 50 ms windows after the tone began
+    int quiet = 0;       // of them without the tone
+    double frequency = 0;
+};
+
+// Looks at the capture between the first and the last loud sample, less the edges: every 50 ms
+// window must carry the tone.
+Steadiness Measure(const QByteArray& data)
+{
+    Steadiness m;
+    auto loud = [&](int i) { return std::abs(int(std::uint8_t(data[i])) - 128) >= 40; };
+    int start = 0, end = int(data.size());
+    while (start < end && !loud(start))
+        ++start;
+    while (end > start && !loud(end - 1))
+        --end;
+    start += 4410;  // let the stream settle
+    end -= 2205;
+    const int window = 2205;
+    int crossings = 0, last = start;
+    for (int w = start; w + window <= end; w += window) {
+        double sumSq = 0;
+        for (int i = w; i < w + window; ++i) {
+            const int v = int(std::uint8_t(data[i])) - 128;
+            sumSq += double(v) * v;
+            if (i > start && int(std::uint8_t(data[i - 1])) - 128 < 0 && v >= 0)
+                ++crossings;
+        }
+        ++m.windows;
+        if (std::sqrt(sumSq / window) < 40)
+            ++m.quiet;
+        last = w + window;
+    }
+    if (last > start)
+        m.frequency = crossings / (double(last - start) / 44100);
+    return m;
+}
+
+} // namespace
+
+TEST(SineGenerator, PlaysASteady440HzToneInEitherWidth)
+{
+    SKIP_WITHOUT_AUDIO();
+    for (TDTMF::Tbits bits : {TDTMF::bits16, TDTMF::bits8}) {
+        SCOPED_TRACE(bits == TDTMF::bits16 ? "16 bits" : "8 bits");
+        Devices devices;
+        devices.stream = makeQtStreamOutput();
+        TDTMF dtmf(nullptr, std::move(devices));
+        Recorder recorder;
+        ASSERT_TRUE(recorder.ok());
+        waitUntil([] { return false; }, 300);
+        dtmf.setGenSinus_BitsPerSample(bits);
+        dtmf.setGenSinus_Freq(440);
+        dtmf.setGenSinus_Start(true);
+        waitUntil([] { return false; }, 1500);
+        dtmf.setGenSinus_Start(false);
+        waitUntil([] { return false; }, 200);
+
+        const Steadiness m = Measure(recorder.data());
+        EXPECT_GE(m.windows, 15);
+        EXPECT_EQ(m.quiet, 0) << "of " << m.windows << " windows";
+        EXPECT_NEAR(m.frequency, 440, 2);
+    }
+}
