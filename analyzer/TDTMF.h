@@ -150,7 +150,6 @@ private:
     // DTMF sender (TDTMF_sender.cpp).
     void StopTone();
     void PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples);
-    void PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples);
 
     // Level trigger and recording (TDTMF_trigger.cpp).
     void CheckLevelTrigger();
