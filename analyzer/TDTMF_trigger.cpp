@@ -1,10 +1,126 @@
 // Level trigger and recording of triggered sound.
+//
+// One step per 100 ms tick; "count" is BelowThresholdCount, Limit = TriggerOff_Time_ms div 100:
+//   off, level >= threshold            -> count 0, start a recording if enabled, TriggerOff(true), on
+//   off, level <  threshold            -> count + 1 (reset to 0 past Limit), off
+//   on,  level >= threshold            -> count 0, on
+//   on,  level <  threshold, count + 1 <= Limit -> on
+//   on,  level <  threshold, count + 1 >  Limit -> count 0, TriggerOff(false), finish the
+//                                                 recording and recognise it if enabled, off
+// A recording that finds "record sound" or live analysis off at trigger-off stays open and
+// takes the next passages too, until a trigger-off finds both on.
 #include "TDTMF.h"
 
+#include "number_format.h"
 #include "trigger_recorder.h"
 
-void TDTMF::CheckLevelTrigger() {}
+namespace {
 
-void TDTMF::RecordCapturedBlock(const std::uint8_t*, std::size_t) {}
+// "dd.mm.yyyy_hh-mm-ss.wav" from one clock reading, so that a passage starting at midnight
+// cannot get the date of one day and the time of the next.
+QString RecordFileNameFor(const QDateTime& t)
+{
+    return t.toString(QStringLiteral("dd.MM.yyyy_HH-mm-ss")) + QStringLiteral(".wav");
+}
 
-void TDTMF::FinishOpenRecordingOnDestroy() {}
+int SizeKb(std::int64_t bytes)
+{
+    return int(RoundHalfEven(double(bytes) / 1024.0));
+}
+
+} // namespace
+
+void TDTMF::CheckLevelTrigger()
+{
+    AnalysisState& st = Analysis();
+    TriggerState& t = st.Trigger;
+
+    if (st.LevelPercent < triggerThreshold_) {
+        ++t.BelowThresholdCount;
+    } else {
+        t.BelowThresholdCount = 0;
+        if (!t.TriggerOn) {
+            if (startRealTime_ && recordSound_ && !t.RecordingOpen)
+                StartRecording();
+            t.TriggerOn = true;
+            emit TriggerOff(this, true);
+        }
+    }
+
+    const int limit = triggerTimeMs_ / FrameTimer->interval();
+    if (t.BelowThresholdCount > limit) {
+        t.BelowThresholdCount = 0;
+        if (t.TriggerOn) {
+            t.TriggerOn = false;
+            emit TriggerOff(this, false);
+            if (startRealTime_ && recordSound_ && t.RecordingOpen) {
+                const bool finished = FinishRecording();
+                t.RecordingOpen = false;
+                if (finished && recognize_)
+                    RecognizeRecording(QString::fromStdString(t.RecordFileName));
+            }
+        }
+    }
+}
+
+void TDTMF::StartRecording()
+{
+    TriggerState& t = Analysis().Trigger;
+    t.RecordedBytes = 0;
+    const QDateTime now = devices_.clock ? devices_.clock->now() : QDateTime::currentDateTime();
+    const QString name = RecordFileNameFor(now);
+    t.RecordFileName = name.toStdString();
+
+    if (!recorder_)
+        recorder_ = std::make_unique<TriggerRecorder>();
+    QString error;
+    if (recorder_->create(name, error)) {
+        t.RecordingOpen = true;
+        return;
+    }
+    // The trigger still switches on; the next passage tries again with a new file.
+    reportFailure(tr("Cannot create the recording %1").arg(error));
+}
+
+void TDTMF::RecordCapturedBlock(const std::uint8_t* data, std::size_t count)
+{
+    TriggerState& t = Analysis().Trigger;
+    if (t.TriggerOn && recordSound_ && t.RecordingOpen) {
+        QString error;
+        if (recorder_ && recorder_->append(data, count, error)) {
+            t.RecordedBytes += std::int64_t(count);
+            emit RecordSound(this, SizeKb(t.RecordedBytes), QStringLiteral("Start record"));
+        } else {
+            // What was written stays a playable file; the rest of the passage is not recorded.
+            if (recorder_)
+                recorder_->abandon();
+            t.RecordingOpen = false;
+            reportFailure(tr("Recording stopped: cannot write %1")
+                              .arg(error.isEmpty() ? QString::fromStdString(t.RecordFileName) : error));
+        }
+    }
+    if (!t.TriggerOn && recordSound_)
+        emit RecordSound(this, SizeKb(t.RecordedBytes), QStringLiteral("Stop record"));
+}
+
+bool TDTMF::FinishRecording()
+{
+    QString error;
+    if (recorder_ && recorder_->finish(error))
+        return true;
+    if (recorder_)
+        recorder_->abandon();
+    reportFailure(tr("Cannot finish the recording %1")
+                      .arg(error.isEmpty() ? QString::fromStdString(Analysis().Trigger.RecordFileName) : error));
+    return false;
+}
+
+void TDTMF::FinishOpenRecordingOnDestroy()
+{
+    TriggerState& t = Analysis().Trigger;
+    if (!t.RecordingOpen)
+        return;
+    t.TriggerOn = false;
+    t.RecordingOpen = false;
+    FinishRecording();
+}

@@ -21,6 +21,11 @@ struct ReplyCase {
     std::string full;
 };
 
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ReplyTest : public ::testing::TestWithParam<ReplyCase> {};
 
 TEST_P(ReplyTest, FlagTextAccuracyAndFullAnswer)

@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""A stand-in for the speech service, for the tests: HTTPS on 127.0.0.1, one endpoint.
+
+It checks the upload byte for byte and answers a compact recognition reply; a request that is
+not as expected gets status 400 and the reason as its body. Prints the port it listens on.
+
+  recognize_server.py --cert C --key K --save FILE [--delay S]
+"""
+import argparse
+import http.server
+import re
+import ssl
+import sys
+import time
+
+REPLY = '{"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87}]}\n'.encode("utf-8")
+TYPE = re.compile(r"^audio/x-flac; rate=8000, boundary=([0-9A-F]{8}_Synapse_boundary)$")
+NAME = re.compile(rb'^\d\d\.\d\d\.\d{4}_\d\d-\d\d-\d\d\.flac$')
+
+
+def check(handler, body):
+    """Returns the uploaded file's content, or raises ValueError with the reason."""
+    if handler.path != "/speech-api/v1/recognize?xjerr=1&client=chromium&lang=ru-RU":
+        raise ValueError("path " + handler.path)
+    m = TYPE.match(handler.headers.get("Content-Type", ""))
+    if not m:
+        raise ValueError("content type " + handler.headers.get("Content-Type", ""))
+    b = m.group(1).encode()
+    head = b"--" + b + b'\r\ncontent-disposition: form-data; name="userfile"; filename="'
+    tail = b"\r\n--" + b + b"--\r\n"
+    if not body.startswith(head) or not body.endswith(tail):
+        raise ValueError("body framing")
+    rest = body[len(head):-len(tail)]
+    name, sep, content = rest.partition(b'"\r\nContent-Type: audio/x-flac; rate=8000\r\n\r\n')
+    if not sep or not NAME.match(name):
+        raise ValueError("part header")
+    if not content.startswith(b"fLaC"):
+        raise ValueError("content is not FLAC")
+    return content
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cert", required=True)
+    ap.add_argument("--key", required=True)
+    ap.add_argument("--save", required=True)
+    ap.add_argument("--delay", type=float, default=0.0)
+    args = ap.parse_args()
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            try:
+                content = check(self, body)
+                with open(args.save, "wb") as f:
+                    f.write(content)
+                status, answer = 200, REPLY
+            except ValueError as e:
+                status, answer = 400, ("bad request: " + str(e) + "\n").encode()
+            time.sleep(args.delay)
+            self.send_response(status)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("Content-Length", str(len(answer)))
+            self.end_headers()
+            self.wfile.write(answer)
+
+        def log_message(self, *a):
+            pass
+
+    srv = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    srv.daemon_threads = True
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(args.cert, args.key)
+    srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+    print(srv.server_address[1], flush=True)
+    srv.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,169 @@
+// Recognition against a real HTTPS service on 127.0.0.1 (tests/trigger/recognize_server.py)
+// with a self-signed certificate made for the run.
+#include "trigger_fixture.h"
+
+#include "event_loop.h"
+#include "platform/qt_http_client.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTimer>
+
+namespace {
+
+class HttpsService : public TriggerFixture {
+protected:
+    static void SetUpTestSuite()
+    {
+        certDir = new QTemporaryDir;
+        QProcess openssl;
+        openssl.setProcessChannelMode(QProcess::MergedChannels);
+        openssl.start(OPENSSL_EXE, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath(), "-out",
+                                    certPath(), "-days", "2", "-subj", "/CN=localhost", "-addext",
+                                    "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+        if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
+            certError = "openssl failed: " + openssl.readAll().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete certDir;
+        certDir = nullptr;
+    }
+    static QString certPath() { return certDir->filePath("cert.pem"); }
+    static QString keyPath() { return certDir->filePath("key.pem"); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(certError.empty()) << certError;
+        TriggerFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        TriggerFixture::TearDown();
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+        qunsetenv("DTMFSCOPE_RECOGNIZE_HOST");
+    }
+
+    // Starts the service, answering after `delaySeconds`; returns its port.
+    int startServer(double delaySeconds = 0)
+    {
+        savedUpload = dir.filePath("uploaded.flac");
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(PYTHON3_EXE, {RECOGNIZE_SERVER, "--cert", certPath(), "--key", keyPath(), "--save", savedUpload,
+                                   "--delay", QString::number(delaySeconds)});
+        if (!server.waitForReadyRead(20000))
+            return 0;
+        return server.readLine().trimmed().toInt();
+    }
+
+    static std::unique_ptr<QtHttpClient> trustingClient()
+    {
+        auto client = std::make_unique<QtHttpClient>();
+        EXPECT_TRUE(client->addCaCertificatesFromFile(certPath()));
+        return client;
+    }
+
+    static QString url(int port)
+    {
+        return QString("https://127.0.0.1:%1/speech-api/v1/recognize?xjerr=1&client=chromium&lang=ru-RU").arg(port);
+    }
+
+    static inline QTemporaryDir* certDir = nullptr;
+    static inline std::string certError;
+    QProcess server;
+    QString savedUpload;
+};
+
+TEST_F(HttpsService, FullRunGivesTheRecognisedTextWhileTheWindowRuns)
+{
+    const int port = startServer(1.0);
+    ASSERT_GT(port, 0);
+    qputenv("DTMFSCOPE_RECOGNIZE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(port));
+    createWith(trustingClient());
+    dtmf->setTriggerOff_Record_Sound(true);
+    dtmf->setTriggerOff_Record_Sound_Recognize(true);
+
+    tonePassage(20);
+    int frames = 0;
+    QObject::connect(dtmf.get(), &TDTMF::DataOsc, [&](TDTMF*, const TYSeries&) { ++frames; });
+    ASSERT_TRUE(waitUntil([&] { return !gsa.empty(); }, 20000)) << failures.join("; ").toStdString();
+
+    EXPECT_EQ(gsa[0].flag, "Распознано...") << gsa[0].full.toStdString();
+    EXPECT_EQ(gsa[0].text, "да");
+    EXPECT_EQ(gsa[0].accuracy, 87);
+    EXPECT_EQ(gsa[0].full,
+              QString::fromUtf8(R"({"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87}]})") + "\r\n");
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+    // The service answered after a second; the 100 ms timer kept ticking meanwhile.
+    EXPECT_GE(frames, 5);
+    // What arrived is the FLAC file left beside the recording.
+    EXPECT_EQ(readFile(savedUpload), readFile("14.12.2026_13-45-07.flac"));
+}
+
+TEST_F(HttpsService, UnreachableServiceGivesNotRecognised)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    qputenv("DTMFSCOPE_RECOGNIZE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(closedPort));
+    createWith(trustingClient());
+    dtmf->setTriggerOff_Record_Sound(true);
+    dtmf->setTriggerOff_Record_Sound_Recognize(true);
+
+    tonePassage(2);
+    ASSERT_TRUE(waitUntil([&] { return !gsa.empty(); }, 20000));
+    EXPECT_EQ(gsa[0].flag, "Не распознано...");
+    EXPECT_EQ(gsa[0].text, "");
+    EXPECT_EQ(gsa[0].accuracy, 0);
+    EXPECT_EQ(failures.size(), 1);
+}
+
+TEST_F(HttpsService, UntrustedCertificateIsRefused)
+{
+    const int port = startServer();
+    ASSERT_GT(port, 0);
+    QtHttpClient client;  // the system's CAs only
+    std::optional<HttpResult> result;
+    client.post(url(port), "audio/x-flac; rate=8000, boundary=x", "body", 10000,
+                [&](const HttpResult& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_FALSE(result->ok);
+    EXPECT_FALSE(result->error.isEmpty());
+    EXPECT_FALSE(QFile::exists(savedUpload));
+}
+
+TEST_F(HttpsService, TimeOutEndsTheRequestWithoutHoldingTheLoop)
+{
+    const int port = startServer(10.0);
+    ASSERT_GT(port, 0);
+    auto client = trustingClient();
+    int loopTicks = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++loopTicks; });
+    beat.start(50);
+
+    std::optional<HttpResult> result;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    client->post(url(port), "audio/x-flac; rate=8000, boundary=x", "body", 500,
+                 [&](const HttpResult& r) { result = r; });
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_FALSE(result->ok);
+    EXPECT_TRUE(result->error.contains("0.5")) << result->error.toStdString();
+    EXPECT_GE(loopTicks, 5);
+
+    // A client destroyed with a request out never calls back.
+    bool called = false;
+    client->post(url(port), "audio/x-flac; rate=8000, boundary=x", "body", 500, [&](const HttpResult&) { called = true; });
+    client.reset();
+    waitUntil([] { return false; }, 1000);
+    EXPECT_FALSE(called);
+}
+
+} // namespace
