@@ -42,7 +42,7 @@ void TDTMF::KeyTimerTick()
     const QChar c = dtmfKeys_.at(st.KeyPosition - 1);
     const DtmfKey* row = c.unicode() < 128 ? FindDtmfKey(char(c.unicode())) : nullptr;
     if (!row)
-        return;  // not a key: a silent slot
+        return; // not a key: a silent slot
 
     const double amplitude = dtmfVolume_ / 100.0;
     const double seconds = std::clamp(dtmfDurationMs_, 0, MaxToneMs) / 1000.0;

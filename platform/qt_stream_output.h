@@ -29,7 +29,7 @@ public:
 
 private:
     std::unique_ptr<QThread> thread_;
-    QObject* context_ = nullptr;  // lives on thread_; the sink and its source are made there
+    QObject* context_ = nullptr; // lives on thread_; the sink and its source are made there
     QAudioSink* sink_ = nullptr;
     QIODevice* source_ = nullptr;
 };

@@ -22,7 +22,7 @@ public:
     bool isOpen() const override;
 
 private:
-    QAudioSink* sink_ = nullptr;  // owns the QBuffer it reads
+    QAudioSink* sink_ = nullptr; // owns the QBuffer it reads
 };
 
 std::unique_ptr<ToneOutput> makeQtToneOutput();

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 inline constexpr int SineSampleRate = 44100;
-inline constexpr int SineBufferSamples = 4410;  // 100 ms
+inline constexpr int SineBufferSamples = 4410; // 100 ms
 
 // The segment state of the generator. Segments run across buffers; starting and stopping the
 // output does not reset it, so a new run goes on with the segment under way.
@@ -31,7 +31,7 @@ private:
     void nextSegment(const SineSettings& settings);
 
     bool toneOn_ = false;
-    std::int64_t segmentLeft_ = 0;  // 64 bits: long tone times must not overflow
+    std::int64_t segmentLeft_ = 0; // 64 bits: long tone times must not overflow
     double phase_ = 0;
     double phaseStep_ = 0;
 };

@@ -11,8 +11,8 @@ class FakeStreamOutput : public StreamOutput {
 public:
     struct Record {
         int starts = 0, stops = 0;
-        int sampleRate = 0, bitsPerSample = 0;  // of the last start
-        bool failStart = false;  // behave like a device that cannot be opened
+        int sampleRate = 0, bitsPerSample = 0; // of the last start
+        bool failStart = false;                // behave like a device that cannot be opened
     };
 
     std::shared_ptr<Record> record = std::make_shared<Record>();

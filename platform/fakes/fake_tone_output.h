@@ -14,9 +14,9 @@ public:
         std::vector<std::uint8_t> samples;
     };
     struct Record {
-        std::vector<Play> plays;  // accepted and refused ones
+        std::vector<Play> plays; // accepted and refused ones
         int stops = 0;
-        bool failPlay = false;  // behave like a device that cannot be opened
+        bool failPlay = false; // behave like a device that cannot be opened
     };
 
     std::shared_ptr<Record> record = std::make_shared<Record>();

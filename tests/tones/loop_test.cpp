@@ -14,7 +14,7 @@ TEST(DtmfLoop, EveryKeySentIsRecognisedInOrder)
 
     Analysis().KeyPosition = 0;
     TDTMF dtmf(nullptr);
-    QString heard;  // a key seen in consecutive blocks of one press counts once
+    QString heard; // a key seen in consecutive blocks of one press counts once
     int blocks = 0;
     QObject::connect(&dtmf, &TDTMF::GetTone, [&](TDTMF*, int, double, double, double) { ++blocks; });
     QObject::connect(&dtmf, &TDTMF::Key, [&](TDTMF*, const QString& key, double, double, double, double) {

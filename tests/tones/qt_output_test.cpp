@@ -14,10 +14,10 @@
 #include <cmath>
 #include <cstring>
 
-#define SKIP_WITHOUT_AUDIO()                                                                       \
-    do {                                                                                           \
-        if (const QString why = MissingAudio(); !why.isEmpty())                                    \
-            GTEST_SKIP() << why.toStdString();                                                     \
+#define SKIP_WITHOUT_AUDIO()                                                                                 \
+    do {                                                                                                     \
+        if (const QString why = MissingAudio(); !why.isEmpty())                                              \
+            GTEST_SKIP() << why.toStdString();                                                               \
     } while (0)
 
 TEST(QtStreamOutput, PullsOnItsOwnThreadWhileTheMainThreadIsBusy)
@@ -36,7 +36,7 @@ TEST(QtStreamOutput, PullsOnItsOwnThreadWhileTheMainThreadIsBusy)
     };
     ASSERT_TRUE(out.start(44100, 16, pull));
     EXPECT_TRUE(out.isRunning());
-    EXPECT_TRUE(out.start(44100, 16, pull));  // already running: nothing changes
+    EXPECT_TRUE(out.start(44100, 16, pull)); // already running: nothing changes
     ASSERT_TRUE(waitUntil([&] { return pulled > 0; }, 3000));
 
     // The main thread runs no events for 800 ms: the stream keeps being fed all the same.
@@ -51,7 +51,7 @@ TEST(QtStreamOutput, PullsOnItsOwnThreadWhileTheMainThreadIsBusy)
     const std::size_t atStop = pulled;
     waitUntil([] { return false; }, 300);
     EXPECT_EQ(pulled, atStop);
-    out.stop();  // harmless
+    out.stop(); // harmless
 }
 
 TEST(QtStreamOutput, RefusesWidthsItCannotPlay)
@@ -71,13 +71,13 @@ TEST(QtToneOutput, PlaysOneBufferAtATime)
         tone[i] = std::uint8_t(127 + std::lround(60 * std::sin(2 * M_PI * 1000 * double(i) / 22050)));
     EXPECT_TRUE(out.play(22050, 8, tone));
     EXPECT_TRUE(out.isOpen());
-    EXPECT_TRUE(out.play(22050, 8, tone));  // replaces the first
+    EXPECT_TRUE(out.play(22050, 8, tone)); // replaces the first
     EXPECT_TRUE(out.isOpen());
     waitUntil([] { return false; }, 200);
     out.stop();
     EXPECT_FALSE(out.isOpen());
     out.stop();
-    EXPECT_TRUE(out.play(22050, 8, {}));  // nothing to play: only stops
+    EXPECT_TRUE(out.play(22050, 8, {})); // nothing to play: only stops
     EXPECT_FALSE(out.isOpen());
     EXPECT_FALSE(out.play(22050, 12, tone));
 }
@@ -85,8 +85,8 @@ TEST(QtToneOutput, PlaysOneBufferAtATime)
 namespace {
 
 struct Steadiness {
-    int windows = 0;     // 50 ms windows after the tone began
-    int quiet = 0;       // of them without the tone
+    int windows = 0; // 50 ms windows after the tone began
+    int quiet = 0;   // of them without the tone
     double frequency = 0;
 };
 
@@ -101,7 +101,7 @@ Steadiness Measure(const QByteArray& data)
         ++start;
     while (end > start && !loud(end - 1))
         --end;
-    start += 4410;  // let the stream settle
+    start += 4410; // let the stream settle
     end -= 2205;
     const int window = 2205;
     int crossings = 0, last = start;

@@ -58,10 +58,10 @@ TEST_F(Sender, PlaysOneKeyPerTickWithSilentSlotsAndEndsOneTickLater)
     EXPECT_EQ(tone->plays[0].sampleRate, 22050);
     EXPECT_EQ(tone->plays[0].bitsPerSample, 8);
     EXPECT_EQ(lastSamples(), KeyBuffer('1'));
-    EXPECT_EQ(dtmf->DTMF_keys(), "1x2");  // the whole text while it is sent
+    EXPECT_EQ(dtmf->DTMF_keys(), "1x2"); // the whole text while it is sent
     EXPECT_EQ(Analysis().KeyPosition, 1);
 
-    dtmf->KeyTimerTick();  // 'x' is no key
+    dtmf->KeyTimerTick(); // 'x' is no key
     EXPECT_EQ(plays(), 1u);
     EXPECT_EQ(Analysis().KeyPosition, 2);
 
@@ -70,12 +70,12 @@ TEST_F(Sender, PlaysOneKeyPerTickWithSilentSlotsAndEndsOneTickLater)
     EXPECT_EQ(lastSamples(), KeyBuffer('2'));
     EXPECT_EQ(dtmf->DTMF_keys(), "1x2");
 
-    dtmf->KeyTimerTick();  // the end: nothing plays, the text is emptied
+    dtmf->KeyTimerTick(); // the end: nothing plays, the text is emptied
     EXPECT_EQ(plays(), 2u);
     EXPECT_EQ(dtmf->DTMF_keys(), "");
     EXPECT_EQ(Analysis().KeyPosition, 0);
 
-    dtmf->KeyTimerTick();  // idle
+    dtmf->KeyTimerTick(); // idle
     EXPECT_EQ(plays(), 2u);
     EXPECT_EQ(Analysis().KeyPosition, 0);
     EXPECT_TRUE(failures.isEmpty());
@@ -98,14 +98,14 @@ TEST_F(Sender, NewTextKeepsThePosition)
 {
     struct Case {
         const char* first;
-        int ticks;            // before the new text
+        int ticks; // before the new text
         const char* second;
-        char next;            // key of the following tick, or 0 when that tick ends the sequence
+        char next; // key of the following tick, or 0 when that tick ends the sequence
     } cases[] = {
         {"123", 1, "abcd", 'b'},
         {"123", 2, "abcd", 'c'},
-        {"123", 2, "9", 0},   // shorter than the position
-        {"123", 1, "", 0},    // empty: ends at the next tick
+        {"123", 2, "9", 0}, // shorter than the position
+        {"123", 1, "", 0},  // empty: ends at the next tick
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " -> " + c.second);
@@ -146,13 +146,10 @@ TEST_F(Sender, VolumeAndDurationAreReadForEveryKey)
         int volume, durationMs;
         std::size_t bytes;
     } cases[] = {
-        {90, 95, 2095},
-        {50, 40, 882},
-        {100, 250, 5512},
-        {0, 95, 2095},
-        {90, 0, 0},         // nothing audible; the previous key is stopped
-        {90, -20, 0},       // negative: a silent slot, like 0
-        {90, 1000000, 1323000},  // cut to a minute
+        {90, 95, 2095},         {50, 40, 882}, {100, 250, 5512},
+        {0, 95, 2095},          {90, 0, 0}, // nothing audible; the previous key is stopped
+        {90, -20, 0},                       // negative: a silent slot, like 0
+        {90, 1000000, 1323000},             // cut to a minute
     };
     dtmf->setDTMF_keys(QString(int(std::size(cases)), QLatin1Char('7')));
     for (const Case& c : cases) {
@@ -172,7 +169,7 @@ TEST_F(Sender, DeviceFailureIsReportedOncePerSequenceAndTheSequenceGoesOn)
     dtmf->setDTMF_keys("123");
     for (int i = 0; i < 4; ++i)
         dtmf->KeyTimerTick();
-    EXPECT_EQ(plays(), 3u);  // every key was tried
+    EXPECT_EQ(plays(), 3u); // every key was tried
     EXPECT_EQ(failures.size(), 1);
     EXPECT_EQ(dtmf->DTMF_keys(), "");
 

@@ -68,7 +68,7 @@ protected:
     }
 
     std::shared_ptr<FakeStreamOutput::Record> record;
-    FakeStreamOutput* stream = nullptr;  // owned by dtmf
+    FakeStreamOutput* stream = nullptr; // owned by dtmf
     std::unique_ptr<TDTMF> dtmf;
     QStringList failures;
 };
@@ -78,7 +78,7 @@ protected:
 TEST_F(Sine, WritingThePropertiesSetsTheGeneratorsCopies)
 {
     SineSettings& s = Analysis().Sine;
-    s.GenFreq = 1234;  // the constructor leaves the copies alone
+    s.GenFreq = 1234; // the constructor leaves the copies alone
     make(true);
     EXPECT_EQ(dtmf->GenSinus_Freq(), 440);
     EXPECT_EQ(s.GenFreq.load(), 1234);
@@ -102,10 +102,10 @@ TEST_F(Sine, StreamsTheBuffersInTheAnnouncedWidth)
     struct Case {
         TDTMF::Tbits bits;
         int width;
-        std::size_t piece;  // how the device happens to fetch
+        std::size_t piece; // how the device happens to fetch
     } cases[] = {
         {TDTMF::bits16, 16, 8820},
-        {TDTMF::bits16, 16, 1001},  // odd pieces split samples and buffers
+        {TDTMF::bits16, 16, 1001}, // odd pieces split samples and buffers
         {TDTMF::bits8, 8, 333},
     };
     for (const Case& c : cases) {

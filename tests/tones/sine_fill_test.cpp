@@ -26,7 +26,7 @@ struct Generator {
     Buffer next()
     {
         Buffer b;
-        b.fill(12345);  // every sample must be written
+        b.fill(12345); // every sample must be written
         segments.FillSineBuffer(settings, b.data());
         return b;
     }
@@ -74,7 +74,7 @@ TEST(FillSineBuffer, Tone440Hz100MsIsSeamless44Periods)
     Generator g(440, 100, 0);
     const Buffer first = g.next();
     EXPECT_EQ(first[1000], ToneSample(440, 1000));
-    EXPECT_EQ(RisingZeroCrossings(first), 43);  // plus the one at the start of the next buffer
+    EXPECT_EQ(RisingZeroCrossings(first), 43); // plus the one at the start of the next buffer
     for (int n = 0; n < 5; ++n) {
         const Buffer b = g.next();
         EXPECT_EQ(b, first) << "buffer " << n + 1;
@@ -120,11 +120,10 @@ TEST(FillSineBuffer, SegmentLengthsTruncateAndRunAcrossBuffers)
         int timeMs, pauseMs;
         int toneSamples, pauseSamples;
     } cases[] = {
-        {1, 0, 44, 0},       // 44.1 -> 44: the phase restarts every 44 samples
-        {1, 1, 44, 44},
-        {3, 2, 132, 88},     // 132.3 and 88.2
-        {150, 50, 6615, 2205},  // segments longer than a buffer
-        {0, 10, 0, 441},     // no tone: silence
+        {1, 0, 44, 0},                          // 44.1 -> 44: the phase restarts every 44 samples
+        {1, 1, 44, 44},        {3, 2, 132, 88}, // 132.3 and 88.2
+        {150, 50, 6615, 2205},                  // segments longer than a buffer
+        {0, 10, 0, 441},                        // no tone: silence
     };
     for (const Case& c : cases) {
         Generator g(1000, c.timeMs, c.pauseMs);
@@ -157,7 +156,7 @@ TEST(FillSineBuffer, NewSettingsTakeEffectAtTheNextSegmentOfTheirKind)
     // The pause began as the second buffer filled up, with the new length.
     EXPECT_TRUE(AllZero(g.next()));
     EXPECT_TRUE(AllZero(g.next()));
-    const Buffer tone = g.next();  // new frequency, new length, phase 0
+    const Buffer tone = g.next(); // new frequency, new length, phase 0
     EXPECT_EQ(tone[0], 0);
     EXPECT_EQ(tone[1], ToneSample(500, 1));
     EXPECT_EQ(RisingZeroCrossings(tone), 49);
@@ -179,7 +178,7 @@ TEST(FillSineBuffer, EmptyToneAndPauseGiveSilenceAndNeverHang)
 
 TEST(FillSineBuffer, LongToneTimesDoNotOverflow)
 {
-    Generator g(440, 100000, 0);  // 4 410 000 samples: beyond 32 bits when multiplied first
+    Generator g(440, 100000, 0); // 4 410 000 samples: beyond 32 bits when multiplied first
     g.next();
     EXPECT_TRUE(g.segments.ToneOn());
     EXPECT_EQ(g.segments.SegmentLeft(), 4410000 - SineBufferSamples);

@@ -42,15 +42,12 @@ TEST(SynthesizeTones, SampleCountRoundsHalvesToEven)
         double seconds;
         std::size_t bytes;
     } cases[] = {
-        {22050, 8, 0.095, 2095},   // 2094.75
-        {22050, 8, 0.25, 5512},    // 5512.5 -> even
-        {22050, 8, 0.05, 1102},    // 1102.5 -> even
-        {22050, 8, 0.1, 2205},
-        {22050, 16, 0.095, 4190},  // two bytes per sample
-        {22050, 8, 0.0, 0},
-        {22050, 8, -0.095, 0},     // no valid length: nothing
-        {22050, 8, std::nan(""), 0},
-        {0, 8, 0.1, 0},
+        {22050, 8, 0.095, 2095},                               // 2094.75
+        {22050, 8, 0.25, 5512},                                // 5512.5 -> even
+        {22050, 8, 0.05, 1102},                                // 1102.5 -> even
+        {22050, 8, 0.1, 2205},       {22050, 16, 0.095, 4190}, // two bytes per sample
+        {22050, 8, 0.0, 0},          {22050, 8, -0.095, 0},    // no valid length: nothing
+        {22050, 8, std::nan(""), 0}, {0, 8, 0.1, 0},
     };
     for (const Case& c : cases) {
         const auto out = SynthesizeTones(c.rate, std::uint8_t(c.bits), {1.0, 1.0}, {697, 1209}, c.seconds);
@@ -107,16 +104,16 @@ TEST(SynthesizeTones, EachKeyCarriesItsTwoTableTones)
 TEST(SynthesizeTones, EightBitValuesRoundHalvesToEvenAndKeepTheLowByte)
 {
     struct Case {
-        double amplitude;  // per tone; 4 gives 0.25·4 = 1 at the peak
+        double amplitude; // per tone; 4 gives 0.25·4 = 1 at the peak
         std::uint8_t peak, trough;
     } cases[] = {
-        {4.0, 254, 0},             // volume 400 of one tone = a key at volume 200: the full range
-        {8.0, 125, 129},           // 381 and -127 keep their low 8 bits
-        {6.0, 61, 193},            // 317 -> 61, -63 -> 193
-        {2.0 / 127, 127, 127},     // ±0.5 rounds to 0
-        {6.0 / 127, 129, 125},     // ±1.5 rounds to ±2
-        {10.0 / 127, 129, 125},    // ±2.5 rounds to ±2, not ±3
-        {-4.0, 0, 254},            // a negative amplitude turns the sine over
+        {4.0, 254, 0},          // volume 400 of one tone = a key at volume 200: the full range
+        {8.0, 125, 129},        // 381 and -127 keep their low 8 bits
+        {6.0, 61, 193},         // 317 -> 61, -63 -> 193
+        {2.0 / 127, 127, 127},  // ±0.5 rounds to 0
+        {6.0 / 127, 129, 125},  // ±1.5 rounds to ±2
+        {10.0 / 127, 129, 125}, // ±2.5 rounds to ±2, not ±3
+        {-4.0, 0, 254},         // a negative amplitude turns the sine over
     };
     for (const Case& c : cases) {
         const auto out = SynthesizeTones(8000, 8, {c.amplitude}, {2000}, 4 / 8000.0);
@@ -136,17 +133,17 @@ TEST(SynthesizeTones, KeysAboveVolume200WrapAround)
         const double t = 2 * std::numbers::pi * double(i) / 22050;
         const long long v = std::llrint(127 * 0.25 * 3.0 * (std::sin(697 * t) + std::sin(1209 * t))) + 127;
         wrapped += (v < 0 || v > 255) ? 1 : 0;
-        const int d = (int(out[i]) - int(v & 0xFF) + 256) % 256;  // modulo 256, rounding aside
+        const int d = (int(out[i]) - int(v & 0xFF) + 256) % 256; // modulo 256, rounding aside
         EXPECT_TRUE(d <= 1 || d >= 255) << "sample " << i << ": " << int(out[i]) << " vs " << v;
     }
-    EXPECT_GT(wrapped, 100);  // the case does reach past the byte
+    EXPECT_GT(wrapped, 100); // the case does reach past the byte
 }
 
 TEST(SynthesizeTones, OtherWidthsAreLittleEndianSigned16Bit)
 {
     const auto out = SynthesizeTones(8000, 16, {4.0}, {2000}, 4 / 8000.0);
     const std::vector<std::uint8_t> expected = {0x00, 0x00, 0xFF, 0x7F, 0x00, 0x00, 0x01, 0x80};
-    EXPECT_EQ(out, expected);  // 0, 32767, 0, -32767
+    EXPECT_EQ(out, expected); // 0, 32767, 0, -32767
     // Too loud: only the low 16 bits are kept (2·32767 = 0xFFFE).
     const auto loud = SynthesizeTones(8000, 16, {8.0}, {2000}, 2 / 8000.0);
     EXPECT_EQ(loud, (std::vector<std::uint8_t>{0x00, 0x00, 0xFE, 0xFF}));
@@ -156,7 +153,7 @@ TEST(SynthesizeTones, NarrowWidthsNeverWritePastTheResult)
 {
     // 12 bits: 1.5 bytes per sample, room for only part of the 16-bit samples.
     const auto out = SynthesizeTones(8000, 12, {4.0}, {2000}, 5 / 8000.0);
-    EXPECT_EQ(out.size(), 8u);  // 7.5 -> 8
+    EXPECT_EQ(out.size(), 8u); // 7.5 -> 8
     const auto four = SynthesizeTones(8000, 4, {4.0}, {2000}, 4 / 8000.0);
     EXPECT_EQ(four.size(), 2u);
 }
