@@ -116,7 +116,7 @@ TEST(HexToValue, ReadingsOfLines)
     const Case cases[] = {
         {"0x1FF", 0},       {"1FF", 0},           {"0x000001FF", 0},   {"0x3FF", 512}, {"0x0", -511},
         {"", -511},         {"0X1FF", 0},         {"0x000001FF99", 0}, // 8 digits after "0x"
-        {"0x", -511},       {"1 2", 0x102 - 511},
+        {"0x", -511},       {"1 2", 0x102 - 511}, {"0X123456789", 0x23456789 - 511},  // "0X" is no prefix
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines{c.line};

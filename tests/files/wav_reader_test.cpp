@@ -178,6 +178,7 @@ TEST(SampleStep, EachFormatToTheLiveScale)
          Floats({-1.0f, -0.5f, -1.0f / 256, 0.0f, 1.0f / 256, 0.999f, 1.0f, 2.0f, -3.0f, nan, inf, -inf}), true, 4,
          {-128, -64, -1, 0, 0, 127, 127, 127, -128, 0, 127, -128}},
         {"partial sample at the end left out", {0x00, 0x80, 0x00, 0x01, 0x7F}, false, 2, {-128, 1}},
+        {"nothing", {}, false, 3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
