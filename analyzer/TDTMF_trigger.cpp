@@ -14,6 +14,8 @@
 #include "number_format.h"
 #include "trigger_recorder.h"
 
+#include <QFileInfo>
+
 namespace {
 
 // "dd.mm.yyyy_hh-mm-ss.wav" from one clock reading, so that a passage starting at midnight
@@ -47,7 +49,8 @@ void TDTMF::CheckLevelTrigger()
         }
     }
 
-    const int limit = triggerTimeMs_ / FrameTimer->interval();
+    const int interval = FrameTimer && FrameTimer->interval() > 0 ? FrameTimer->interval() : 100;
+    const int limit = triggerTimeMs_ / interval;
     if (t.BelowThresholdCount > limit) {
         t.BelowThresholdCount = 0;
         if (t.TriggerOn) {
@@ -68,7 +71,10 @@ void TDTMF::StartRecording()
     TriggerState& t = Analysis().Trigger;
     t.RecordedBytes = 0;
     const QDateTime now = devices_.clock ? devices_.clock->now() : QDateTime::currentDateTime();
-    const QString name = RecordFileNameFor(now);
+    QString name = RecordFileNameFor(now);
+    // Never over an earlier recording: two passages in one second, or the clock set back.
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = RecordFileNameFor(now).chopped(4) + QStringLiteral("_%1.wav").arg(n);
     t.RecordFileName = name.toStdString();
 
     if (!recorder_)

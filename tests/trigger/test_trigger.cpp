@@ -156,6 +156,23 @@ TEST_F(Recording, StartsAndFinishesOnlyWhenEnabledAndLive)
     }
 }
 
+TEST_F(Recording, PassagesInOneSecondKeepBothFiles)
+{
+    dtmf->setTriggerOff_Record_Sound(true);
+    dtmf->setTriggerOff_Time_ms(0);  // off at the first quiet tick
+    for (int i = 0; i < 3; ++i) {
+        tick(100);
+        block(2048, true, std::uint8_t(i + 1));
+        tick(0);
+    }
+    EXPECT_EQ(wavFiles(), (QStringList{"14.12.2026_13-45-07.wav", "14.12.2026_13-45-07_2.wav",
+                                       "14.12.2026_13-45-07_3.wav"}));
+    EXPECT_EQ(Analysis().Trigger.RecordFileName, "14.12.2026_13-45-07_3.wav");
+    EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07.wav").at(45)), 1);
+    EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07_2.wav").at(45)), 2);
+    EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07_3.wav").at(45)), 3);
+}
+
 TEST_F(Recording, PausedRecordingContinuesTheSameFile)
 {
     dtmf->setTriggerOff_Record_Sound(true);
@@ -224,7 +241,7 @@ TEST_F(Recording, OpenRecordingIsAlreadyAPlayableWav)
 
 TEST_F(Recording, CreateFailureIsReportedOnceAndTheTriggerGoesOn)
 {
-    ASSERT_TRUE(QDir::current().mkdir("14.12.2026_13-45-07.wav"));  // the name is taken by a folder
+    ASSERT_TRUE(QDir().rmdir(dir.path()));  // the working folder is gone
     dtmf->setTriggerOff_Record_Sound(true);
     tick(100);
     block();
@@ -239,6 +256,8 @@ TEST_F(Recording, CreateFailureIsReportedOnceAndTheTriggerGoesOn)
     EXPECT_EQ(startRecordCount, 0);
 
     // The next passage records again.
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
     ticks(21, 0);
     clock->current = clock->current.addSecs(5);
     passage(3);
