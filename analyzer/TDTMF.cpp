@@ -1,5 +1,6 @@
 #include "TDTMF.h"
 
+#include "number_format.h"
 #include "sine_generator.h"
 #include "speech_recognizer.h"
 #include "spectrum.h"
@@ -7,9 +8,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 
-#include <cmath>
 #include <cstdlib>
+#include <exception>
 
 const char* const TDTMF::AboutText =
     "TDTMF: test spectrum analyser and DTMF decoder/encoder component. "
@@ -51,6 +53,7 @@ TDTMF::TDTMF(QObject* owner, Devices devices) : QObject(owner), devices_(std::mo
     KeyTimer->start();
 
     OpenCapture();
+    constructing_ = false;
 }
 
 TDTMF::~TDTMF()
@@ -131,18 +134,39 @@ bool TDTMF::captureOpen() const
 
 void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
 {
-    // The stream is cut into consecutive blocks so that nothing captured is lost.
-    assembler_.push(data, count, [this](const std::uint8_t* block, std::size_t n) { HandleCapturedBlock(block, n); });
+    // The stream is cut into consecutive blocks so that nothing captured is lost. A failing
+    // block (a handler's exception) is reported and capture goes on with the next one: an
+    // exception must not cross the Qt event loop.
+    assembler_.push(data, count, [this](const std::uint8_t* block, std::size_t n) {
+        try {
+            HandleCapturedBlock(block, n);
+            blockFailure_.clear();
+        } catch (const std::exception& e) {
+            reportBlockFailure(QString::fromUtf8(e.what()));
+        } catch (...) {
+            reportBlockFailure(tr("unknown error"));
+        }
+    });
+}
+
+void TDTMF::reportBlockFailure(const QString& what)
+{
+    const QString message = tr("Analysis of a captured block failed: %1").arg(what);
+    if (message == blockFailure_)
+        return; // the same failure on every block: once is enough
+    blockFailure_ = message;
+    reportFailure(message);
 }
 
 void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
 {
-    if (count <= 1 || data == nullptr)
+    constexpr std::size_t blockSize = AnalysisState::CaptureBlockSize;
+    if (data == nullptr)
         return;
-    if (!startRealTime_)
+    for (; count > blockSize; count -= blockSize, data += blockSize)
+        HandleCapturedBlock(data, blockSize);
+    if (count <= 1 || !startRealTime_)
         return;
-    if (count > static_cast<std::size_t>(AnalysisState::CaptureBlockSize))
-        count = AnalysisState::CaptureBlockSize;
 
     AnalysisState& st = Analysis();
     st.FrameSamples.Y.clear();
@@ -160,13 +184,12 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
         st.FrameSamples.Y.push_back(double(s));
         HarvestNoiseSample(s);
     }
-    st.LevelPercent = int(std::nearbyint(peak * 100.0 / 128.0));  // default rounding: halves to even
+    st.LevelPercent = int(RoundHalfEven(peak * 100.0 / 128.0));
 
     ComputeSpectrum(st.FftSize);
-    if (!st.SpectrumLevels.Y.empty()) {
-        double binWidth = (1.0 * 44100.0) / (2.0 * double(st.SpectrumLevels.Y.size()));
-        EvaluateSpectrum(binWidth, fftCutMinusAmp_);
-    }
+    // channels * samples per second / (2 * L): 44100 / N for the N just chosen.
+    const double binWidth = (1.0 * 44100.0) / (2.0 * double(st.SpectrumLevels.Y.size()));
+    EvaluateSpectrum(binWidth, fftCutMinusAmp_);
 
     RecordCapturedBlock(data, count);
 
@@ -178,13 +201,24 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
 void TDTMF::FrameTimerTick()
 {
     AnalysisState& st = Analysis();
-    emit DataOsc(this, st.FrameSamples);
-    emit Spektra(this, st.SpectrumSeries, st.NoiseLevel);
-    CheckLevelTrigger();
+    try {
+        emit DataOsc(this, st.FrameSamples);
+        emit Spektra(this, st.SpectrumSeries, st.NoiseLevel);
+        CheckLevelTrigger();
+    } catch (const std::exception& e) {
+        reportFailure(QString::fromUtf8(e.what()));
+    } catch (...) {
+        reportFailure(tr("unknown error"));
+    }
 }
 
 void TDTMF::reportFailure(const QString& message)
 {
     lastFailure_ = message;
+    if (constructing_) {
+        // Nobody can be connected yet; the window connects right after construction.
+        QTimer::singleShot(0, this, [this, message] { emit Failure(this, message); });
+        return;
+    }
     emit Failure(this, message);
 }

@@ -108,8 +108,8 @@ public:
     void setGenSinus_BitsPerSample(Tbits v);
 
     // --- pipeline entry points (public so tests can drive them) --------------------------
-    // One captured block of `count` bytes (at most CaptureBlockSize); blocks of 0 or 1 bytes
-    // are ignored.
+    // One captured block of `count` bytes; blocks of 0 or 1 bytes are ignored, longer input is
+    // taken as consecutive blocks of CaptureBlockSize.
     void HandleCapturedBlock(const std::uint8_t* data, std::size_t count);
     void FrameTimerTick();
     void KeyTimerTick();
@@ -140,6 +140,7 @@ private:
     void CloseCapture();
     void onCapturedData(const std::uint8_t* data, std::size_t count);
     void reportFailure(const QString& message);
+    void reportBlockFailure(const QString& what);
 
     // Noise random-bit generator (TDTMF_noise.cpp).
     void HarvestNoiseSample(int s);
@@ -170,6 +171,8 @@ private:
     QTimer* KeyTimer = nullptr;
     BlockAssembler assembler_{AnalysisState::CaptureBlockSize};
     QString lastFailure_;
+    bool constructing_ = true;   // failures found by the constructor reach Failure from the event loop
+    QString blockFailure_;       // a failure of the block pipeline, reported once while it repeats
 
     QString about_;
     QString dtmfKeys_;

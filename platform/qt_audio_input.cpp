@@ -34,15 +34,18 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     // About 46 ms of sound per notification: one analysis block.
     source_->setBufferSize(2048);
     connect(source_.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
-        if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError && !errorReported_) {
+        if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError &&
+            !errorReported_) {
             errorReported_ = true;
             if (onError_)
-                onError_("The recording device stopped with an error (" + std::to_string(int(source_->error())) + ").");
+                onError_("The recording device stopped with an error (" +
+                         std::to_string(int(source_->error())) + ").");
         }
     });
     stream_ = source_->start();
     if (!stream_ || source_->error() != QAudio::NoError) {
-        std::string message = "The recording device \"" + device.description().toStdString() + "\" could not be opened.";
+        std::string message =
+            "The recording device \"" + device.description().toStdString() + "\" could not be opened.";
         source_.reset();
         stream_ = nullptr;
         if (onError_)
@@ -55,16 +58,17 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
 
 void QtAudioInput::readAvailable()
 {
-    if (!stream_)
-        return;
-    // readyRead also fires with nothing to read.
-    const qint64 available = stream_->bytesAvailable();
-    if (available <= 0)
-        return;
-    buffer_.resize(available);
-    const qint64 got = stream_->read(buffer_.data(), available);
-    if (got > 0 && onBlock_)
-        onBlock_(reinterpret_cast<const std::uint8_t*>(buffer_.constData()), std::size_t(got));
+    // readyRead also fires with nothing to read, and the PulseAudio backend's bytesAvailable()
+    // stays 0 while data waits: read until the device has no more.
+    constexpr qint64 chunk = 16384;
+    buffer_.resize(chunk);
+    while (stream_) {
+        const qint64 got = stream_->read(buffer_.data(), chunk);
+        if (got <= 0)
+            break;
+        if (onBlock_)
+            onBlock_(reinterpret_cast<const std::uint8_t*>(buffer_.constData()), std::size_t(got));
+    }
 }
 
 void QtAudioInput::close()

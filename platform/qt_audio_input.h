@@ -23,7 +23,7 @@ private:
     void readAvailable();
 
     std::unique_ptr<QAudioSource> source_;
-    QIODevice* stream_ = nullptr;  // owned by source_
+    QIODevice* stream_ = nullptr; // owned by source_
     BlockHandler onBlock_;
     ErrorHandler onError_;
     QByteArray buffer_;

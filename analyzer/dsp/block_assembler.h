@@ -16,7 +16,7 @@ public:
     void push(const std::uint8_t* data, std::size_t count, const Sink& sink)
     {
         while (count > 0) {
-            if (pending_.empty() && count >= blockSize_) {  // whole block straight from the input
+            if (pending_.empty() && count >= blockSize_) { // whole block straight from the input
                 sink(data, blockSize_);
                 data += blockSize_;
                 count -= blockSize_;

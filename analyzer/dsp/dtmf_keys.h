@@ -4,9 +4,9 @@
 #include <string>
 
 struct DtmfKey {
-    char key;   // '1'..'9', '0', '*', '#', 'a'..'d'
-    int high;   // column tone, Hz
-    int low;    // row tone, Hz
+    char key; // '1'..'9', '0', '*', '#', 'a'..'d'
+    int high; // column tone, Hz
+    int low;  // row tone, Hz
 };
 
 // Searched in this order. Five rows depart from the standard grid on purpose.
@@ -22,5 +22,7 @@ std::string DecideKey(double f1, double f2);
 // Row of the table for a key character (case-insensitive), or nullptr.
 const DtmfKey* FindDtmfKey(char key);
 
-// "DTMF(<key>):  A1= %.2n [f1 Hz]  A2= %.2n [f2 Hz]"
+// "DTMF(<key>):  A1= %.2n [f1 Hz]  A2= %.2n [f2 Hz]", the frequencies as whole numbers.
 std::string SummaryLine(const std::string& keyText, double a1, double f1, double a2, double f2);
+void AppendSummaryLine(std::string& out, const std::string& keyText, double a1, double f1, double a2,
+                       double f2);

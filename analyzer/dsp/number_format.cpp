@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 NumberSeparators& Separators()
 {
@@ -9,47 +11,87 @@ NumberSeparators& Separators()
     return separators;
 }
 
-std::string FormatN(double value, int decimals)
+namespace {
+bool AppendNonFinite(std::string& out, double value)
 {
     if (std::isnan(value))
-        return "nan";
-    if (std::isinf(value))
-        return value < 0 ? "-inf" : "inf";
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string text(buf);
-    bool negative = !text.empty() && text[0] == '-';
-    std::string digits = negative ? text.substr(1) : text;
-    std::size_t dot = digits.find('.');
-    std::string whole = dot == std::string::npos ? digits : digits.substr(0, dot);
-    std::string fraction = dot == std::string::npos ? std::string() : digits.substr(dot + 1);
+        out += "nan";
+    else if (std::isinf(value))
+        out += value < 0 ? "-inf" : "inf";
+    else
+        return false;
+    return true;
+}
 
+bool AllZeroDigits(const char* text)
+{
+    for (; *text; ++text)
+        if (*text >= '1' && *text <= '9')
+            return false;
+    return true;
+}
+} // namespace
+
+void AppendFormatN(std::string& out, double value, int decimals)
+{
+    if (AppendNonFinite(out, value))
+        return;
+    if (decimals < 0)
+        decimals = 0;
+    if (decimals > 30)
+        decimals = 30;
+    char buf[400]; // 309 digits of the largest double, the point and 30 decimals
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+    const char* point = std::strchr(buf, '.');
+    const std::size_t whole = point ? std::size_t(point - buf) : std::strlen(buf);
+
+    if (value < 0 && !AllZeroDigits(buf))
+        out += '-';
     const NumberSeparators& sep = Separators();
-    std::string grouped;
-    int n = int(whole.size());
-    for (int i = 0; i < n; ++i) {
-        grouped += whole[i];
-        int left = n - 1 - i;
+    for (std::size_t i = 0; i < whole; ++i) {
+        out += buf[i];
+        const std::size_t left = whole - 1 - i;
         if (left > 0 && left % 3 == 0)
-            grouped += sep.thousands;
+            out += sep.thousands;
     }
-    std::string out = negative ? "-" + grouped : grouped;
-    if (decimals > 0)
-        out += sep.decimal + fraction;
+    if (point) {
+        out += sep.decimal;
+        out += point + 1;
+    }
+}
+
+std::string FormatN(double value, int decimals)
+{
+    std::string out;
+    AppendFormatN(out, value, decimals);
     return out;
+}
+
+void AppendWhole(std::string& out, double value)
+{
+    if (AppendNonFinite(out, value))
+        return;
+    double r = std::round(value); // halves away from zero
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
+    out += buf;
 }
 
 std::string FormatWhole(double value)
 {
-    if (!std::isfinite(value))
-        return FormatN(value, 0);
-    double r = std::round(value);  // halves away from zero
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
-    return buf;
+    std::string out;
+    AppendWhole(out, value);
+    return out;
 }
 
 long long RoundHalfEven(double value)
 {
-    return static_cast<long long>(std::nearbyint(value));  // default rounding mode: to even
+    if (std::isnan(value))
+        return 0;
+    const double r = std::nearbyint(value); // default rounding mode: halves to even
+    if (r >= 9223372036854775807.0)
+        return std::numeric_limits<long long>::max();
+    if (r <= -9223372036854775808.0)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(r);
 }

@@ -2,7 +2,9 @@
 
 #include "analysis_state.h"
 #include "dtmf_keys.h"
+#include "fft.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -10,14 +12,14 @@ struct WindowCoefficients {
     double c0, c1, c2, c3;
 };
 constexpr WindowCoefficients kWindows[6] = {
-    {1, 0, 0, 0},                              // (unused)
-    {0.42323, 0.49755, 0.07922, 0},            // 1: three-term Blackman-Harris, 67 dB
-    {0.44959, 0.49364, 0.05677, 0},            // 2: three-term Blackman-Harris, 54 dB
-    {0.35875, 0.48829, 0.14128, 0.01168},      // 3: four-term Blackman-Harris, 92 dB
-    {0.40217, 0.49703, 0.09392, 0.00183},      // 4: four-term Blackman-Harris, 72 dB
-    {1, 0, 0, 0},                              // 5: rectangular
+    {1, 0, 0, 0},                         // (unused)
+    {0.42323, 0.49755, 0.07922, 0},       // 1: three-term Blackman-Harris, 67 dB
+    {0.44959, 0.49364, 0.05677, 0},       // 2: three-term Blackman-Harris, 54 dB
+    {0.35875, 0.48829, 0.14128, 0.01168}, // 3: four-term Blackman-Harris, 92 dB
+    {0.40217, 0.49703, 0.09392, 0.00183}, // 4: four-term Blackman-Harris, 72 dB
+    {1, 0, 0, 0},                         // 5: rectangular
 };
-}  // namespace
+} // namespace
 
 double WindowValue(int windowKind, int n, int N)
 {
@@ -30,7 +32,7 @@ int RoundTransformLength(int n)
 {
     int half = n / 2;
     int p = 1;
-    while (p < half)
+    while (p < half && p < (1 << 29)) // no int overflow for absurd lengths
         p *= 2;
     return 2 * p;
 }
@@ -51,6 +53,10 @@ int ChooseTransformLength(std::size_t samples, int fftSize)
 void WindowedFft(std::vector<double>& re, std::vector<double>& im, int& n, int windowKind, int direction)
 {
     n = RoundTransformLength(n);
+    if (re.size() < std::size_t(n))
+        re.resize(n, 0.0);
+    if (im.size() < std::size_t(n))
+        im.resize(n, 0.0);
     for (int j = 0; j < n; ++j) {
         double w = WindowValue(windowKind, j, n);
         re[j] *= w;
@@ -91,8 +97,8 @@ void WindowedFft(std::vector<double>& re, std::vector<double>& im, int& n, int w
     }
 }
 
-void ComputeSpectrum(const std::vector<double>& frame, int fftSize, int windowKind, int fftNoise,
-                     std::vector<double>& levels)
+void ComputeSpectrumLiteral(const std::vector<double>& frame, int fftSize, int windowKind, int fftNoise,
+                            std::vector<double>& levels)
 {
     if (frame.empty())
         return;
@@ -108,54 +114,90 @@ void ComputeSpectrum(const std::vector<double>& frame, int fftSize, int windowKi
     }
 }
 
-void EvaluateSpectrum(const std::vector<double>& v, double binWidth, bool cutMinusAmp, TXYSeries& series,
+void ComputeSpectrum(const std::vector<double>& frame, int fftSize, int windowKind, int fftNoise,
+                     std::vector<double>& levels)
+{
+    if (frame.empty())
+        return;
+    const int N = ChooseTransformLength(frame.size(), fftSize);
+    if (N < 2) { // a single sample, padded to a length of 2 by WindowedFft
+        ComputeSpectrumLiteral(frame, fftSize, windowKind, fftNoise, levels);
+        return;
+    }
+    if (windowKind < WindowKindFirst || windowKind > WindowKindRectangular)
+        windowKind = WindowKindRectangular;
+    const std::size_t first = levels.size();
+    levels.resize(first + N / 2);
+    double* out = levels.data() + first;
+    ThreadRealSpectrum().magnitudes(frame.data(), N, windowKind, out);
+    for (int k = 0; k < N / 2; ++k)
+        out[k] = 20.0 * std::log10(out[k] / N + 0.000001) - fftNoise;
+}
+
+void EvaluateSpectrum(const std::vector<double>& levels, double binWidth, bool cutMinusAmp, TXYSeries& series,
                       SpectrumPeaks& p)
 {
-    const int L = int(v.size());
+    const int L = int(levels.size());
+    const double* v = levels.data();
+    const std::size_t first = series.X.size();
+    series.X.resize(first + L);
+    series.Y.resize(first + L);
+    double* X = series.X.data() + first;
+    double* Y = series.Y.data() + first;
+
+    // Series and noise sum; the cut hides negative levels from both, not from the peaks.
     double S = 0;
-    p.a1 = -1000;
     for (int i = 0; i < L; ++i) {
-        double x = i * binWidth;
-        series.X.push_back(x);
+        X[i] = i * binWidth;
         if (cutMinusAmp && v[i] < 0) {
-            series.Y.push_back(0);
+            Y[i] = 0;
         } else {
-            series.Y.push_back(v[i]);
+            Y[i] = v[i];
             S += v[i];
         }
+    }
+
+    // Strongest bin, scanned upwards: of equal levels the lowest frequency wins.
+    p.a1 = -1000;
+    for (int i = 0; i < L; ++i) {
         if (v[i] > p.a1) {
             p.a1 = v[i];
-            p.f1 = x;
+            p.f1 = i * binWidth;
         }
+        // Checked on every bin: once a1 has been reset to 0 only positive levels replace it.
+        if (p.a1 == -1)
+            p.a1 = 0;
     }
-    if (p.a1 == -1)
-        p.a1 = 0;
 
+    // Second strongest bin and fundamental, scanned downwards: of equal levels the highest
+    // frequency wins. A bin equal to a1 never counts as second, its neighbours do.
     p.a2 = -1;
+    p.a0 = -1;
+    p.f0 = 0;
     for (int i = L - 1; i >= 0; --i) {
         if (v[i] > p.a2 && v[i] != p.a1) {
             p.a2 = v[i];
             p.f2 = i * binWidth;
         }
-    }
-    if (p.a2 == -1)
-        p.a2 = 0;
-
-    double M = p.a1 > p.a2 ? p.a1 : p.a2;
-    // A single bin has no noise around it; the divisor stays at least 1.
-    p.noiseLevel = L > 1 ? (S - M) / (L - 1) : (L == 1 ? S - M : 0.0);
-
-    p.a0 = -1;
-    p.f0 = 0;
-    for (int i = L - 1; i >= 0; --i) {
+        if (p.a2 == -1)
+            p.a2 = 0;
         if (v[i] > p.a0) {
             p.a0 = v[i];
             p.f0 = i * binWidth;
         }
     }
 
+    if (L == 0) { // nothing analysed: no peak, no noise; f1 and f2 stay
+        p.a1 = 0;
+        p.a2 = 0;
+    }
+    const double M = p.a1 > p.a2 ? p.a1 : p.a2;
+    // With one bin there is nothing beside the peak: the divisor stays 1 instead of 0.
+    p.noiseLevel = L >= 1 ? (S - M) / std::max(L - 1, 1) : 0.0;
+
     p.keyText = DecideKey(p.f1, p.f2);
-    series.Text = SummaryLine(p.keyText, p.a1, p.f1, p.a2, p.f2);
+    series.Text.clear();
+    AppendSummaryLine(series.Text, p.keyText, p.a1, p.f1, p.a2, p.f2);
 }
 
 void ComputeSpectrum(int fftSize)

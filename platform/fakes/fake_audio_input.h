@@ -6,7 +6,7 @@
 
 class FakeAudioInput : public AudioInput {
 public:
-    bool failOpen = false;        // behave like a missing device
+    bool failOpen = false; // behave like a missing device
     int openCount = 0, closeCount = 0;
 
     bool open(BlockHandler onBlock, ErrorHandler onError) override

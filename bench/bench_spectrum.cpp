@@ -1,0 +1,157 @@
+// Per-block analysis at N = 2048: centring a captured block, ComputeSpectrum and
+// EvaluateSpectrum, against the same levels computed through an FFTW real-input plan (window,
+// transform, dB levels) in the same run. Prints the ratios to FFTW at the end.
+#include "analysis_state.h"
+#include "spectrum.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int kN = 2048;
+constexpr int kWindowKind = 3; // four-term window: the costliest
+
+// A captured block: key "5" (bins 36 and 62) with some noise, as bytes around 128.
+std::vector<std::uint8_t> CapturedBlock()
+{
+    std::vector<std::uint8_t> block(kN);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> noise(-3, 3);
+    for (int j = 0; j < kN; ++j) {
+        double t = double(j) / kN;
+        double s = 50 * std::sin(2 * M_PI * 36 * t) + 40 * std::sin(2 * M_PI * 62 * t) + noise(rng);
+        block[j] = std::uint8_t(std::lround(128 + s));
+    }
+    return block;
+}
+
+void Centre(const std::vector<std::uint8_t>& block, std::vector<double>& samples)
+{
+    samples.clear();
+    for (std::uint8_t b : block)
+        samples.push_back(double(int(b) - 128));
+}
+
+void ResetAnalysis()
+{
+    AnalysisState& st = Analysis();
+    st.WindowKind = kWindowKind;
+    st.FftNoise = 0;
+    st.FftSize = kN;
+}
+
+// The per-block steps of the live pipeline on the process-wide state.
+template <void (*Compute)(const std::vector<double>&, int, int, int, std::vector<double>&)>
+void AnalyseBlock(const std::vector<std::uint8_t>& block)
+{
+    AnalysisState& st = Analysis();
+    st.SpectrumLevels.Y.clear();
+    st.SpectrumSeries.X.clear();
+    st.SpectrumSeries.Y.clear();
+    Centre(block, st.FrameSamples.Y);
+    Compute(st.FrameSamples.Y, st.FftSize, st.WindowKind, st.FftNoise, st.SpectrumLevels.Y);
+    EvaluateSpectrum(44100.0 / kN, false);
+}
+
+void BM_Ours(benchmark::State& state)
+{
+    ResetAnalysis();
+    const auto block = CapturedBlock();
+    for (auto _ : state) {
+        AnalyseBlock<ComputeSpectrum>(block);
+        benchmark::DoNotOptimize(Analysis().SpectrumSeries.Text.data());
+    }
+    if (Analysis().KeyText != "5")
+        state.SkipWithError("the block should read as key 5");
+}
+BENCHMARK(BM_Ours);
+
+void BM_Literal(benchmark::State& state)
+{
+    ResetAnalysis();
+    const auto block = CapturedBlock();
+    for (auto _ : state) {
+        AnalyseBlock<ComputeSpectrumLiteral>(block);
+        benchmark::DoNotOptimize(Analysis().SpectrumSeries.Text.data());
+    }
+}
+BENCHMARK(BM_Literal);
+
+// The yardstick: centring, window from a table, r2c transform, the same dB formula.
+void BM_Fftw(benchmark::State& state)
+{
+    const auto block = CapturedBlock();
+    std::vector<double> window(kN);
+    for (int n = 0; n < kN; ++n)
+        window[n] = WindowValue(kWindowKind, n, kN);
+    double* in = fftw_alloc_real(kN);
+    fftw_complex* out = fftw_alloc_complex(kN / 2 + 1);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(kN, in, out, FFTW_MEASURE);
+    std::vector<double> samples;
+    samples.reserve(kN);
+    std::vector<double> levels(kN / 2);
+    for (auto _ : state) {
+        Centre(block, samples);
+        for (int n = 0; n < kN; ++n)
+            in[n] = samples[n] * window[n];
+        fftw_execute(plan);
+        for (int k = 0; k < kN / 2; ++k) {
+            double magnitude = std::sqrt(out[k][0] * out[k][0] + out[k][1] * out[k][1]);
+            levels[k] = 20.0 * std::log10(magnitude / kN + 0.000001);
+        }
+        benchmark::DoNotOptimize(levels.data());
+    }
+    // Same levels as ours, or the comparison means nothing.
+    std::vector<double> ours;
+    ComputeSpectrum(samples, kN, kWindowKind, 0, ours);
+    for (int k = 0; k < kN / 2; ++k)
+        if (std::fabs(ours[k] - levels[k]) > 1e-9) {
+            state.SkipWithError("FFTW levels differ from ours");
+            break;
+        }
+    fftw_destroy_plan(plan);
+    fftw_free(out);
+    fftw_free(in);
+}
+BENCHMARK(BM_Fftw);
+
+// Keeps the CPU time per iteration of each benchmark for the closing ratios (CPU time, as
+// other processes may share the machine).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+    }
+    std::map<std::string, double> times;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.times;
+    if (t.count("BM_Fftw") && t["BM_Fftw"] > 0) {
+        if (t.count("BM_Ours"))
+            std::printf("ratio ours/FFTW: %.2f\n", t["BM_Ours"] / t["BM_Fftw"]);
+        if (t.count("BM_Literal"))
+            std::printf("ratio literal/FFTW: %.2f\n", t["BM_Literal"] / t["BM_Fftw"]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

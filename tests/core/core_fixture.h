@@ -1,0 +1,43 @@
+#pragma once
+// The analysis state is process-wide and outlives every test: each test starts from the values
+// a fresh program has.
+#include "analysis_state.h"
+#include "number_format.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+inline void ResetAnalysisCore()
+{
+    AnalysisState& st = Analysis();
+    st.FrameSamples = {};
+    st.SpectrumLevels = {};
+    st.SpectrumSeries = {};
+    st.LevelPercent = 0;
+    st.NoiseLevel = 0;
+    st.a0 = st.f0 = st.a1 = st.f1 = st.a2 = st.f2 = 0;
+    st.KeyText.clear();
+    st.FftSize = 2048;
+    st.WindowKind = 5;
+    st.FftNoise = 0;
+    Separators() = NumberSeparators{};
+}
+
+// Two tones of `amplitude` (in sample units) exactly on bins binA and binB of N = 2048.
+inline std::vector<double> TwoBinTones(int binA, int binB, double amplitude, int n = 2048)
+{
+    std::vector<double> x(n);
+    for (int j = 0; j < n; ++j)
+        x[j] = amplitude * (std::sin(2 * M_PI * binA * j / 2048) + std::sin(2 * M_PI * binB * j / 2048));
+    return x;
+}
+
+// The same as captured bytes around 128.
+inline std::vector<std::uint8_t> AsBytes(const std::vector<double>& x)
+{
+    std::vector<std::uint8_t> bytes(x.size());
+    for (std::size_t j = 0; j < x.size(); ++j)
+        bytes[j] = std::uint8_t(std::lround(128 + x[j]));
+    return bytes;
+}
