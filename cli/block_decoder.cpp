@@ -1,0 +1,222 @@
+#include "block_decoder.h"
+
+#include "analysis_state.h"
+#include "dtmf_keys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+BlockAnalyser::BlockAnalyser(const BlockSettings& settings, bool reference)
+    : settings_(settings), reference_(reference)
+{
+    n_ = ChooseTransformLength(AnalysisState::CaptureBlockSize, settings_.fftSize);
+    binWidth_ = 44100.0 / n_;  // 44100 / (2 L) with L = n / 2, as the pipeline computes it
+    if (settings_.windowKind < WindowKindFirst || settings_.windowKind > WindowKindRectangular)
+        settings_.windowKind = WindowKindRectangular;
+    samples_.resize(std::size_t(n_));
+    magnitudes_.resize(std::size_t(n_ / 2));
+    double m = (std::pow(10.0, (-1.0 + settings_.fftNoise) / 20.0) - 0.000001) * n_;
+    if (m > 0) {
+        minusOneLo_ = m * (1 - 1e-7);
+        minusOneHi_ = m * (1 + 1e-7);
+    }
+}
+
+double BlockAnalyser::levelOf(double magnitude) const
+{
+    return 20.0 * std::log10(magnitude / n_ + 0.000001) - settings_.fftNoise;
+}
+
+BlockPeaks BlockAnalyser::analyse(const std::uint8_t* block, std::size_t count)
+{
+    if (!reference_ && count == std::size_t(AnalysisState::CaptureBlockSize)) {
+        if (std::optional<BlockPeaks> p = analyseFast(block)) {
+            ++fastBlocks_;
+            return *p;
+        }
+    }
+    ++referenceBlocks_;
+    return analyseReference(block, count);
+}
+
+BlockPeaks BlockAnalyser::analyseReference(const std::uint8_t* block, std::size_t count)
+{
+    BlockPeaks out;
+    if (count < 2)
+        return out;
+    frame_.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        frame_[i] = double(int(block[i]) - 128);
+    levels_.clear();
+    series_.X.clear();
+    series_.Y.clear();
+    ComputeSpectrum(frame_, settings_.fftSize, settings_.windowKind, settings_.fftNoise, levels_);
+    if (levels_.empty())
+        return out;
+    double binWidth = (1.0 * 44100.0) / (2.0 * double(levels_.size()));
+    // Frequencies are never negative: -1 marks the ones the evaluation left as they were.
+    SpectrumPeaks p;
+    p.f1 = -1;
+    p.f2 = -1;
+    EvaluateSpectrum(levels_, binWidth, settings_.cutMinusAmp, series_, p);
+    out.a1 = p.a1;
+    out.a2 = p.a2;
+    out.hasF1 = p.f1 >= 0;
+    out.hasF2 = p.f2 >= 0;
+    out.f1 = p.f1;
+    out.f2 = p.f2;
+    return out;
+}
+
+std::optional<BlockPeaks> BlockAnalyser::analyseFast(const std::uint8_t* block)
+{
+    for (int j = 0; j < n_; ++j)
+        samples_[std::size_t(j)] = double(int(block[j]) - 128);
+    spectrum_.magnitudes(samples_.data(), n_, settings_.windowKind, magnitudes_.data());
+    const double* p = magnitudes_.data();
+    const int L = n_ / 2;
+
+    // Strongest bin: the lowest of equal maxima.
+    int i1 = 0;
+    double m1 = p[0];
+    for (int k = 1; k < L; ++k)
+        if (p[k] > m1) {
+            m1 = p[k];
+            i1 = k;
+        }
+    const double a1 = levelOf(m1);
+    if (!(a1 > -1000))
+        return std::nullopt;
+
+    // Second strongest, scanned from the top bin down, highest of equal values, never a bin
+    // at the level of a1. The top bin decides the limit: if it does not take the place itself
+    // (above -1 dB), the place is reset to 0 dB at once and only positive levels can take it.
+    const double top = levelOf(p[L - 1]);
+    if (std::fabs(top + 1) < 1e-9)
+        return std::nullopt;
+    const bool topTakes = top > -1 && p[L - 1] < m1;
+    const int below = topTakes ? L : L - 1;
+    int i2 = -1;
+    double m2 = -1;
+    for (int k = below - 1; k >= 0; --k)
+        if (p[k] < m1 && p[k] > m2) {
+            m2 = p[k];
+            i2 = k;
+        }
+    double a2 = i2 >= 0 ? levelOf(m2) : -1000;
+    if (!topTakes && std::fabs(a2) < 1e-9)
+        return std::nullopt;
+    const bool second = i2 >= 0 && (topTakes || a2 > 0);
+
+    // Near ties could order differently once rounded to dB, and a level of exactly -1 dB
+    // resets a running maximum: such blocks take the library's way. Exact ties at the maximum
+    // are safe only when it is 0 (digital silence, exact everywhere).
+    const double near1 = m1 > 0 ? m1 * (1 - 1e-9) : 1.0;
+    const double near2 = second ? m2 * (1 - 1e-9) : m1 + 1.0;
+    for (int k = 0; k < L; ++k) {
+        if (p[k] >= near1 && k != i1)
+            return std::nullopt;
+        if (p[k] >= near2 && p[k] < m1 && k != i2)
+            return std::nullopt;
+        if (p[k] >= minusOneLo_ && p[k] <= minusOneHi_)
+            return std::nullopt;
+    }
+
+    BlockPeaks out;
+    out.hasF1 = true;
+    out.a1 = a1;
+    out.f1 = i1 * binWidth_;
+    if (second) {
+        out.hasF2 = true;
+        out.a2 = a2;
+        out.f2 = i2 * binWidth_;
+    }
+    return out;
+}
+
+const std::string& KeyTracker::apply(const BlockPeaks& p)
+{
+    a1_ = p.a1;
+    a2_ = p.a2;
+    if (p.hasF1)
+        f1_ = p.f1;
+    if (p.hasF2)
+        f2_ = p.f2;
+    key_ = DecideKey(f1_, f2_);
+    return key_;
+}
+
+// --- BlockCutter --------------------------------------------------------------------------
+
+BlockCutter::BlockCutter(int blockSize, int hop) : blockSize_(blockSize), hop_(std::clamp(hop, 1, blockSize))
+{
+}
+
+void BlockCutter::count()
+{
+    std::size_t avail = buffer_.size() - first_;
+    ready_ = avail < std::size_t(blockSize_) ? 0 : (avail - std::size_t(blockSize_)) / std::size_t(hop_) + 1;
+    if (ready_ > 0)
+        coveredUntil_ = std::max(coveredUntil_, start(ready_ - 1) + blockSize_);
+}
+
+void BlockCutter::append(const std::uint8_t* data, std::size_t n)
+{
+    if (finished_)
+        return;
+    total_ += (long long)n;
+    buffer_.insert(buffer_.end(), data, data + n);
+    count();
+}
+
+void BlockCutter::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    // The next block start after the ready ones; pad it to a whole block if it holds samples
+    // that no block covered.
+    long long next = start(ready_);
+    if (total_ > coveredUntil_ && next < total_) {
+        std::size_t need = first_ + ready_ * std::size_t(hop_) + std::size_t(blockSize_);
+        buffer_.resize(need, 128);
+        count();
+    }
+}
+
+void BlockCutter::consume()
+{
+    std::size_t drop = first_ + ready_ * std::size_t(hop_);
+    firstStart_ += (long long)ready_ * hop_;
+    if (drop >= buffer_.size()) {
+        first_ = drop - buffer_.size();  // a hop beyond the samples there are
+        buffer_.clear();
+    } else {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(drop));
+        first_ = 0;
+    }
+    ready_ = 0;
+    if (finished_)
+        buffer_.clear();
+}
+
+// --- PressGrouper -------------------------------------------------------------------------
+
+std::optional<KeyPress> PressGrouper::feed(const std::string& key, long long startSample)
+{
+    if (key.empty()) {
+        runKey_.clear();
+        runLength_ = 0;
+        return std::nullopt;
+    }
+    if (key != runKey_) {
+        runKey_ = key;
+        runStart_ = startSample;
+        runLength_ = 0;
+    }
+    ++runLength_;
+    if (runLength_ == minRun_)
+        return KeyPress{runKey_, runStart_, runLength_};
+    return std::nullopt;
+}

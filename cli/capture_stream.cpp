@@ -1,0 +1,171 @@
+#include "capture_stream.h"
+
+#include "cli_args.h"
+
+#include <sndfile.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::size_t ChunkFrames = 65536;
+
+// The driver's 16 -> 8 bit step: keep the high byte (rounding toward minus infinity).
+inline std::uint8_t toCaptureByte(int s16)
+{
+    return std::uint8_t((s16 >> 8) + 128);
+}
+
+inline int floatToS16(float y)
+{
+    long v = std::lrint(double(y) * 32768.0);
+    return int(std::clamp(v, -32768L, 32767L));
+}
+}  // namespace
+
+CaptureStream::CaptureStream(const std::string& path) : path_(path)
+{
+    if (path == "-") {
+        stdin_ = true;
+        return;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw CliFailure(path + ": " + std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        throw CliFailure(path + ": is a directory");
+
+    SF_INFO info{};
+    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file_)
+        throw CliFailure(path + ": not a sound file libsndfile can read (" + sf_strerror(nullptr) + ")");
+    if (info.channels < 1 || info.samplerate < 1) {
+        sf_close(file_);
+        file_ = nullptr;
+        throw CliFailure(path + ": the file declares no channels or no sample rate");
+    }
+    channels_ = info.channels;
+    sourceRate_ = info.samplerate;
+    // Floating-point data (float files, decoded MP3) is read at full scale, and clips beyond
+    // it instead of wrapping round.
+    sf_command(file_, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+
+    if (sourceRate_ != Rate) {
+        soxr_error_t err = nullptr;
+        soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
+        resampler_ = soxr_create(double(sourceRate_), double(Rate), 1, &err, &io, &q, nullptr);
+        if (!resampler_ || err) {
+            sf_close(file_);
+            file_ = nullptr;
+            throw CliFailure(path + ": cannot resample from " + std::to_string(sourceRate_) + " Hz: " +
+                             (err ? err : "soxr failed"));
+        }
+    }
+}
+
+CaptureStream::~CaptureStream()
+{
+    if (resampler_)
+        soxr_delete(resampler_);
+    if (file_)
+        sf_close(file_);
+}
+
+std::size_t CaptureStream::readFrames(std::size_t maxFrames)
+{
+    shorts_.resize(maxFrames * std::size_t(channels_));
+    sf_count_t got = sf_readf_short(file_, shorts_.data(), sf_count_t(maxFrames));
+    if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
+        throw CliFailure(path_ + ": read error: " + sf_strerror(file_));
+    return std::size_t(got);
+}
+
+std::size_t CaptureStream::read(std::uint8_t* out, std::size_t max)
+{
+    if (max == 0)
+        return 0;
+    if (stdin_) {
+        // What the pipe has now, so that a live stream is decoded as it comes.
+        for (;;) {
+            ssize_t got = ::read(STDIN_FILENO, out, max);
+            if (got >= 0)
+                return std::size_t(got);
+            if (errno != EINTR)
+                throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
+        }
+    }
+    if (resampler_)
+        return readResampled(out, max);
+
+    std::size_t frames = readFrames(std::min(max, ChunkFrames));
+    const short* s = shorts_.data();
+    if (channels_ == 1) {
+        for (std::size_t i = 0; i < frames; ++i)
+            out[i] = toCaptureByte(s[i]);
+    } else {
+        for (std::size_t i = 0; i < frames; ++i) {
+            int sum = 0;
+            for (int c = 0; c < channels_; ++c)
+                sum += s[i * std::size_t(channels_) + std::size_t(c)];
+            // Mixed down as a mono recording device would: the mean of the channels.
+            int mean = int(std::floor(double(sum) / channels_));
+            out[i] = toCaptureByte(mean);
+        }
+    }
+    return frames;
+}
+
+std::size_t CaptureStream::readResampled(std::uint8_t* out, std::size_t max)
+{
+    std::size_t written = 0;
+    while (written < max) {
+        if (resampledPos_ < resampledCount_) {
+            std::size_t take = std::min(max - written, resampledCount_ - resampledPos_);
+            for (std::size_t i = 0; i < take; ++i)
+                out[written + i] = toCaptureByte(floatToS16(resampled_[resampledPos_ + i]));
+            resampledPos_ += take;
+            written += take;
+            continue;
+        }
+        if (drained_)
+            break;
+        if (monoPos_ == monoIn_.size() && !sourceDone_) {
+            std::size_t frames = readFrames(ChunkFrames);
+            if (frames == 0)
+                sourceDone_ = true;
+            monoIn_.resize(frames);
+            monoPos_ = 0;
+            for (std::size_t i = 0; i < frames; ++i) {
+                int sum = 0;
+                for (int c = 0; c < channels_; ++c)
+                    sum += shorts_[i * std::size_t(channels_) + std::size_t(c)];
+                monoIn_[i] = float(double(sum) / channels_ / 32768.0);
+            }
+        }
+        resampled_.resize(2 * ChunkFrames);
+        std::size_t used = 0, done = 0;
+        // At the end of the input the resampler is drained: called without input until it
+        // gives nothing more.
+        bool flush = sourceDone_ && monoPos_ == monoIn_.size();
+        soxr_error_t err = soxr_process(resampler_, flush ? nullptr : monoIn_.data() + monoPos_,
+                                        monoIn_.size() - monoPos_, &used, resampled_.data(),
+                                        resampled_.size(), &done);
+        if (err)
+            throw CliFailure(path_ + ": resampling failed: " + err);
+        if (!flush)
+            monoPos_ += used;
+        resampledPos_ = 0;
+        resampledCount_ = done;
+        if (flush && done == 0)
+            drained_ = true;
+    }
+    return written;
+}

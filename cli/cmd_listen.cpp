@@ -1,0 +1,129 @@
+// listen: the live analyser without a window.
+#include "TDTMF.h"
+#include "block_decoder.h"
+#include "cli_args.h"
+#include "commands.h"
+#include "quit_on_signal.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+const char* const ListenHelp =
+    "usage: dtmfscope-cli listen [options]\n"
+    "\n"
+    "Analyses the default recording device (44100 Hz, 8-bit, mono) as the window program does and\n"
+    "prints one line per key press: <seconds since the start> <key>. A press is a run of captured\n"
+    "blocks (2048 samples each) reporting the same key. Ctrl-C stops cleanly; an open recording is\n"
+    "finished first.\n"
+    "\n"
+    "options:\n"
+    "  --levels         once a second also print the level, noise level and fundamental tone\n"
+    "  --record         record loud passages behind the level trigger into dd.mm.yyyy_hh-mm-ss.wav\n"
+    "                   files in the current directory, as the window's \"record sound\" does\n"
+    "  --threshold N    trigger threshold in percent of full scale (default 25)\n"
+    "  --quiet-ms N     quiet time that switches the trigger off, in ms (default 2000)\n"
+    "  --min-run N      blocks a run needs before it counts as a press (default 1)\n"
+    "  --seconds N      stop after N seconds (default: run until Ctrl-C)\n"
+    "  -h, --help       this text\n";
+
+namespace {
+void line(const char* fmt, double a = 0, const char* s = "")
+{
+    std::printf(fmt, a, s);
+    std::fflush(stdout);
+}
+}  // namespace
+
+int runListen(const Args& args)
+{
+    ParsedArgs a(args, {{"levels", 0, false},
+                        {"record", 0, false},
+                        {"threshold", 0, true},
+                        {"quiet-ms", 0, true},
+                        {"min-run", 0, true},
+                        {"seconds", 0, true}});
+    if (!a.operands().empty())
+        throw UsageError("listen takes no operands (\"" + a.operands()[0] + "\")");
+    const int threshold = int(a.intValue("threshold", 25, 0, 101));
+    const int quietMs = int(a.intValue("quiet-ms", 2000, 0, 3600000));
+    const int minRun = int(a.intValue("min-run", 1, 1, 1000000));
+    const long long seconds = a.intValue("seconds", 0, 0, 100000000);
+    const bool levels = a.has("levels"), record = a.has("record");
+
+    QCoreApplication app(cliArgc(), cliArgv());
+    QuitOnSignal quitOnSignal;
+    int status = 0;
+
+    auto dtmf = std::make_unique<TDTMF>(nullptr);
+    if (!dtmf->captureOpen()) {
+        QString why = dtmf->lastFailure();
+        throw CliFailure("cannot capture from the default recording device" +
+                         (why.isEmpty() ? std::string() : ": " + why.toStdString()));
+    }
+    QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [&](TDTMF*, const QString& message) {
+        std::fprintf(stderr, "dtmfscope-cli listen: %s\n", message.toLocal8Bit().constData());
+        if (!dtmf->captureOpen()) {  // the device went away: nothing more to listen to
+            status = 1;
+            QCoreApplication::quit();
+        }
+    });
+    dtmf->setTriggerOff_Threshold_Sound(threshold);
+    dtmf->setTriggerOff_Time_ms(quietMs);
+    dtmf->setTriggerOff_Record_Sound(record);
+
+    // Key is raised right after GetTone for the same block, so a block's key is known when
+    // the next block's GetTone arrives (or when listening ends).
+    PressGrouper grouper(minRun);
+    long long block = -1;
+    std::string pendingKey;
+    int lastLevel = 0;
+    double lastNoise = 0, lastA0 = 0, lastF0 = 0;
+    auto settle = [&] {
+        if (block < 0)
+            return;
+        if (auto press = grouper.feed(pendingKey, block * AnalysisState::CaptureBlockSize))
+            line("%.3f %s\n", double(press->startSample) / 44100.0, press->key.c_str());
+        pendingKey.clear();
+    };
+    QObject::connect(dtmf.get(), &TDTMF::GetTone, &app, [&](TDTMF*, int asum, double noise, double a0, double f0) {
+        settle();
+        ++block;
+        lastLevel = asum;
+        lastNoise = noise;
+        lastA0 = a0;
+        lastF0 = f0;
+    });
+    QObject::connect(dtmf.get(), &TDTMF::Key, &app,
+                     [&](TDTMF*, const QString& key, double, double, double, double) { pendingKey = key.toStdString(); });
+
+    QTimer levelTimer;
+    if (levels) {
+        QObject::connect(&levelTimer, &QTimer::timeout, &app, [&] {
+            std::printf("level %d %%  noise %.2f dB  tone %.0f Hz %.2f dB\n", lastLevel, lastNoise, lastF0, lastA0);
+            std::fflush(stdout);
+        });
+        levelTimer.start(1000);
+    }
+    if (record) {
+        QObject::connect(dtmf.get(), &TDTMF::TriggerOff, &app, [&](TDTMF*, bool on) {
+            line(on ? "trigger on%.0s%s\n" : "trigger off%.0s%s\n");
+            if (!on && !Analysis().Trigger.RecordFileName.empty())
+                line("recorded%.0s %s\n", 0, Analysis().Trigger.RecordFileName.c_str());
+        });
+    }
+    if (seconds > 0)
+        QTimer::singleShot(int(std::min<long long>(seconds * 1000, 2000000000)), &app, &QCoreApplication::quit);
+
+    app.exec();
+    settle();
+    // Destroying the component closes the device and finishes an open recording.
+    const bool recording = Analysis().Trigger.RecordingOpen;
+    const std::string name = Analysis().Trigger.RecordFileName;
+    dtmf.reset();
+    if (recording)
+        line("recorded%.0s %s\n", 0, name.c_str());
+    return status;
+}

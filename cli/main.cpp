@@ -1,0 +1,88 @@
+// dtmfscope-cli: the analyser of dtmfscope without its window.
+#include "cli_args.h"
+#include "commands.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace {
+const char* const MainHelp =
+    "usage: dtmfscope-cli COMMAND [options] [arguments]\n"
+    "\n"
+    "The analyser of dtmfscope without its window.\n"
+    "\n"
+    "commands:\n"
+    "  analyze FILE     analyse a WAV, MP3 or hex-dump file as the window's \"load signal\" does\n"
+    "  decode FILE      decode the DTMF keys of a sound file through the live block pipeline\n"
+    "  send KEYS        send a key sequence, or render it into a WAV file with -o\n"
+    "  listen           live analysis of the default recording device, one line per key press\n"
+    "  noise            random bits from the sound card's noise (or a file), with statistics\n"
+    "\n"
+    "\"dtmfscope-cli COMMAND --help\" describes a command. Exit status: 0 success, 1 failure,\n"
+    "2 bad usage.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(const Args&);
+    const char* const* help;
+};
+
+const Command Commands[] = {
+    {"analyze", runAnalyze, &AnalyzeHelp}, {"decode", runDecode, &DecodeHelp}, {"send", runSend, &SendHelp},
+    {"listen", runListen, &ListenHelp},    {"noise", runNoise, &NoiseHelp},
+};
+
+int argcCopy = 0;
+char** argvCopy = nullptr;
+}  // namespace
+
+int& cliArgc()
+{
+    return argcCopy;
+}
+
+char**& cliArgv()
+{
+    return argvCopy;
+}
+
+int main(int argc, char** argv)
+{
+    argcCopy = argc;
+    argvCopy = argv;
+    std::setlocale(LC_ALL, "C");  // "." as the decimal separator in every number printed
+    if (argc < 2) {
+        std::fputs(MainHelp, stderr);
+        return 2;
+    }
+    const char* name = argv[1];
+    if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "help") == 0) {
+        std::fputs(MainHelp, stdout);
+        return 0;
+    }
+    for (const Command& c : Commands) {
+        if (std::strcmp(name, c.name) != 0)
+            continue;
+        Args args(argv + 2, argv + argc);
+        if (wantsHelp(args)) {
+            std::fputs(*c.help, stdout);
+            return 0;
+        }
+        try {
+            return c.run(args);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "dtmfscope-cli %s: %s\n(see dtmfscope-cli %s --help)\n", name, e.what(), name);
+            return 2;
+        } catch (const CliFailure& e) {
+            std::fprintf(stderr, "dtmfscope-cli %s: %s\n", name, e.what());
+            return 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "dtmfscope-cli %s: %s\n", name, e.what());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "dtmfscope-cli: unknown command \"%s\"\n\n%s", name, MainHelp);
+    return 2;
+}
