@@ -115,9 +115,9 @@ n=0
 for rep in 1 2 3; do
   for c in "${chords[@]}"; do
     for wave in pluck sawtooth square; do
-      spec=()
-      for note in $c; do spec+=("$wave" "$note"); done
-      sox -c 3 -r $RATE -n -c 1 -b 16 "m$n.wav" synth 0.4 "${spec[@]}" remix 1v0.15,2v0.15,3v0.15 fade 0.01 0.4 0.05
+      notes=()
+      for note in $c; do notes+=("$wave" "$note"); done
+      sox -c 3 -r $RATE -n -c 1 -b 16 "m$n.wav" synth 0.4 "${notes[@]}" remix 1v0.15,2v0.15,3v0.15 fade 0.01 0.4 0.05
       parts+=("m$n.wav"); n=$((n + 1))
     done
   done

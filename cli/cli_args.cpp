@@ -33,7 +33,7 @@ ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<O
             onlyOperands = true;
             continue;
         }
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         std::string inlineValue;
         bool hasInline = false;
         if (a.rfind("--", 0) == 0) {
@@ -43,24 +43,24 @@ ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<O
                 name.resize(eq);
                 hasInline = true;
             }
-            spec = findLong(specs, name);
+            option = findLong(specs, name);
         } else if (a.size() == 2) {
-            spec = findShort(specs, a[1]);
+            option = findShort(specs, a[1]);
         }
-        if (!spec)
+        if (!option)
             throw UsageError("unknown option " + a);
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (hasInline)
-                throw UsageError("option --" + spec->name + " takes no value");
-            values_[spec->name] = "1";
+                throw UsageError("option --" + option->name + " takes no value");
+            values_[option->name] = "1";
             continue;
         }
         if (hasInline) {
-            values_[spec->name] = inlineValue;
+            values_[option->name] = inlineValue;
         } else {
             if (i + 1 >= args.size())
-                throw UsageError("option --" + spec->name + " needs a value");
-            values_[spec->name] = args[++i];
+                throw UsageError("option --" + option->name + " needs a value");
+            values_[option->name] = args[++i];
         }
     }
 }
