@@ -21,7 +21,7 @@ QString ExtensionOf(const QString& path)
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
-}  // namespace
+} // namespace
 
 void TDTMF::setLoadWavMp3Sharc_path(const QString& path)
 {
@@ -41,7 +41,7 @@ void TDTMF::setLoadWavMp3Sharc_path(const QString& path)
     if (ext == QLatin1String(".wav") || ext == QLatin1String(".mp3")) {
         LoadSoundFile(path, ext == QLatin1String(".mp3"));
     } else if (!LoadHexDump(path)) {
-        return;  // no events, and the property keeps the path of the failed load
+        return; // no events, and the property keeps the path of the failed load
     }
 
     emit GetTone(this, st.LevelPercent, st.NoiseLevel, st.a0, st.f0);
@@ -98,7 +98,9 @@ bool TDTMF::LoadHexDump(const QString& path)
     try {
         if (!ReadSignalFileLines(QFile::encodeName(path).toStdString(), st.SignalFileLines, error) ||
             !DumpValuesFromLines(st.SignalFileLines, st.DumpValues, error)) {
-            reportFailure(tr("Cannot load %1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
+            st.SignalFileLines.clear();
+            reportFailure(
+                tr("Cannot load %1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
             return false;
         }
         st.FrameSamples.Y.insert(st.FrameSamples.Y.end(), st.DumpValues.begin(), st.DumpValues.end());

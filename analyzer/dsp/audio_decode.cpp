@@ -14,7 +14,7 @@ namespace {
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
-}  // namespace
+} // namespace
 
 bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::vector<double>& out,
                      std::string& error)

@@ -6,9 +6,9 @@
 #include <vector>
 
 struct DecodedAudioInfo {
-    std::uint32_t SampleRate = 0;  // Hz
+    std::uint32_t SampleRate = 0; // Hz
     std::uint16_t Channels = 0;
-    std::uint64_t Frames = 0;      // frames decoded
+    std::uint64_t Frames = 0; // frames decoded
 };
 
 // Decodes `fileName` piece by piece to 16-bit PCM and appends every sample, all channels

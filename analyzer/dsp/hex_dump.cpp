@@ -13,7 +13,7 @@
 
 namespace {
 constexpr char kBom[3] = {char(0xEF), char(0xBB), char(0xBF)};
-}  // namespace
+} // namespace
 
 bool SignalLineSplitter::endLine(std::vector<std::string>& lines, std::string& error)
 {

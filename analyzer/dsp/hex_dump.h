@@ -38,7 +38,7 @@ private:
     std::string current_;
     bool afterCr_ = false;
     bool atStart_ = true;
-    bool pending_ = false;  // current_ holds a line begun but not ended
+    bool pending_ = false; // current_ holds a line begun but not ended
     std::size_t bomMatched_ = 0;
 };
 
@@ -62,10 +62,10 @@ std::int32_t HexToValue(std::string_view digits);
 bool DumpValuesFromLines(std::vector<std::string>& lines, std::vector<double>& values, std::string& error);
 
 struct DumpAnalysis {
-    std::vector<double> DumpLevels;  // DumpLevels[i], i = 1..N-1: level of bin i-1 in dB
-    int PeakIndex = 0;               // index of the strongest level, 0 when none was looked at
-    double NoiseLevel = 0;           // dB
-    int N = 0;                       // transform length
+    std::vector<double> DumpLevels; // DumpLevels[i], i = 1..N-1: level of bin i-1 in dB
+    int PeakIndex = 0;              // index of the strongest level, 0 when none was looked at
+    double NoiseLevel = 0;          // dB
+    int N = 0;                      // transform length
 };
 
 // Transforms values[0..M-2] (the last value takes no part) with window kind 4 over

@@ -20,7 +20,7 @@ namespace {
 class ByteSource {
 public:
     virtual ~ByteSource() = default;
-    virtual bool read(void* dst, std::size_t n) = 0;  // exactly n bytes, or false
+    virtual bool read(void* dst, std::size_t n) = 0; // exactly n bytes, or false
     virtual bool skip(std::uint64_t n) = 0;
     virtual std::uint64_t size() const = 0;
     virtual std::uint64_t position() const = 0;
@@ -256,7 +256,7 @@ void AdviseHugePages(const void* data, std::size_t bytes)
     const std::uintptr_t begin = (std::uintptr_t(data) + page - 1) / page * page;
     const std::uintptr_t end = (std::uintptr_t(data) + bytes) / page * page;
     if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // advice only
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
 #else
     (void)data;
     (void)bytes;
@@ -271,7 +271,7 @@ double LiveScale(double x)
     return std::clamp(v, -128.0, 127.0);
 }
 
-}  // namespace
+} // namespace
 
 TWavInfo ReadWav(const std::string& fileName, bool withData)
 {
@@ -329,7 +329,7 @@ void AppendLiveScaleSamples(const std::uint8_t* bytes, std::size_t size, const W
     const std::size_t width = std::size_t(format.bytesPerSample);
     const std::size_t count = width == 0 ? 0 : size / width;
     if (count == 0)
-        return;  // also keeps pointer arithmetic off an empty chunk's null buffer
+        return; // also keeps pointer arithmetic off an empty chunk's null buffer
     const std::size_t start = out.size();
     out.resize(start + count);
     double* dst = out.data() + start;

@@ -13,19 +13,19 @@
 
 // ReadWav result codes.
 enum WavStatus : std::uint16_t {
-    WavOk = 0,              // read; all fields set
-    WavReadFailed = 1,      // cannot open, or reading failed (e.g. end of file before "data")
-    WavDataBeforeFmt = 2,   // a "data" chunk comes before any "fmt " chunk
-    WavChunkTooLarge = 3,   // a chunk of the first scan declares a size above 2147483647
-    WavSizeMismatch = 4,    // the file size is not the RIFF size field plus 8
-    WavNotRiffWave = 5,     // no "RIFF" at the start, or the RIFF type is not "WAVE"
+    WavOk = 0,            // read; all fields set
+    WavReadFailed = 1,    // cannot open, or reading failed (e.g. end of file before "data")
+    WavDataBeforeFmt = 2, // a "data" chunk comes before any "fmt " chunk
+    WavChunkTooLarge = 3, // a chunk of the first scan declares a size above 2147483647
+    WavSizeMismatch = 4,  // the file size is not the RIFF size field plus 8
+    WavNotRiffWave = 5,   // no "RIFF" at the start, or the RIFF type is not "WAVE"
 };
 
 // Format tags of the "fmt " chunk that the sample step decodes.
 enum : std::uint16_t {
     WavFormatPcm = 1,
     WavFormatFloat = 3,
-    WavFormatExtensible = 0xFFFE,  // the real tag is the first two bytes of the sub-format GUID
+    WavFormatExtensible = 0xFFFE, // the real tag is the first two bytes of the sub-format GUID
 };
 
 struct TWavInfo {
@@ -33,14 +33,14 @@ struct TWavInfo {
     std::uint32_t AvgBytesPerSec = 0;
     std::uint16_t BitsPerSample = 0;
     std::uint16_t Channels = 0;
-    std::vector<std::uint8_t> Data;  // body of the data chunk (only when asked for)
-    std::uint32_t SampleRate = 0;    // whole rate in Hz (96000 stays 96000)
+    std::vector<std::uint8_t> Data; // body of the data chunk (only when asked for)
+    std::uint32_t SampleRate = 0;   // whole rate in Hz (96000 stays 96000)
 
-    std::uint16_t FormatTag = 0;     // PCM or float; an extensible header's sub-format tag
+    std::uint16_t FormatTag = 0; // PCM or float; an extensible header's sub-format tag
     std::uint16_t BlockAlign = 0;
-    std::uint64_t DataOffset = 0;    // file offset of the data chunk body
-    std::uint32_t DataSize = 0;      // its size field
-    std::string Error;               // why Status is not WavOk, for the user
+    std::uint64_t DataOffset = 0; // file offset of the data chunk body
+    std::uint32_t DataSize = 0;   // its size field
+    std::string Error;            // why Status is not WavOk, for the user
 };
 
 // Reads the header of `fileName` and, with `withData`, the data chunk body into Data. Unless
@@ -53,7 +53,7 @@ TWavInfo ReadWavFromMemory(const std::uint8_t* bytes, std::size_t size, bool wit
 // How the samples of a data chunk are stored.
 struct WavSampleFormat {
     bool isFloat = false;
-    int bytesPerSample = 0;  // 1..4 for PCM (1 = unsigned), 4 or 8 for float
+    int bytesPerSample = 0; // 1..4 for PCM (1 = unsigned), 4 or 8 for float
 };
 
 // The sample format of a header, or false with the reason in `error` (compressed formats,

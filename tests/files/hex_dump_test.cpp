@@ -44,7 +44,7 @@ TEST(SignalFileLines, LineEndsAndByteOrderMark)
         {"a\r\rb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}},
         {"\xEF\xBB\xBF@@Hexadecimal\r\n0x1", {"@@Hexadecimal", "0x1"}},
-        {"\xEF\xBB" "a", {"\xEF\xBB" "a"}},
+        {"\xEF\xBB\x61", {"\xEF\xBB\x61"}},
         {"\xEF", {"\xEF"}},
         {"x\xEF\xBB\xBF", {"x\xEF\xBB\xBF"}},
     };
@@ -72,7 +72,8 @@ TEST(SignalFileLines, FileReadAndErrors)
     TempDir dir;
     std::vector<std::string> lines;
     std::string error;
-    ASSERT_TRUE(ReadSignalFileLines(dir.write("d.dmp", "@@Hexadecimal\r\n0x000001FF\r\n1FF\r\n"), lines, error));
+    ASSERT_TRUE(
+        ReadSignalFileLines(dir.write("d.dmp", "@@Hexadecimal\r\n0x000001FF\r\n1FF\r\n"), lines, error));
     EXPECT_EQ(lines, (std::vector<std::string>{"@@Hexadecimal", "0x000001FF", "1FF"}));
     EXPECT_FALSE(ReadSignalFileLines(dir.file("none.dmp"), lines, error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
@@ -93,11 +94,11 @@ TEST(HexToValue, DigitsAndPositions)
         {"80000000", INT32_MIN},
         {"7fffffff", INT32_MAX},
         {"", 0},
-        {"1 2", 0x102},       // the blank is a zero digit
-        {"0X1FF", 511},       // so is the X
+        {"1 2", 0x102}, // the blank is a zero digit
+        {"0X1FF", 511}, // so is the X
         {"g", 0},
-        {"-1", 1},            // the minus sign is a position of its own
-        {"100000000", 0},     // low 32 bits
+        {"-1", 1},        // the minus sign is a position of its own
+        {"100000000", 0}, // low 32 bits
         {"123456789", 0x23456789},
         {"fffffffffff", -1},
     };
@@ -114,9 +115,10 @@ TEST(HexToValue, ReadingsOfLines)
         double reading;
     };
     const Case cases[] = {
-        {"0x1FF", 0},       {"1FF", 0},           {"0x000001FF", 0},   {"0x3FF", 512}, {"0x0", -511},
-        {"", -511},         {"0X1FF", 0},         {"0x000001FF99", 0}, // 8 digits after "0x"
-        {"0x", -511},       {"1 2", 0x102 - 511}, {"0X123456789", 0x23456789 - 511},  // "0X" is no prefix
+        {"0x1FF", 0},   {"1FF", 0},           {"0x000001FF", 0},
+        {"0x3FF", 512}, {"0x0", -511},        {"", -511},
+        {"0X1FF", 0},   {"0x000001FF99", 0},                                     // 8 digits after "0x"
+        {"0x", -511},   {"1 2", 0x102 - 511}, {"0X123456789", 0x23456789 - 511}, // "0X" is no prefix
     };
     for (const Case& c : cases) {
         std::vector<std::string> lines{c.line};
@@ -150,7 +152,8 @@ TEST(DumpValuesFromLines, HeaderOnlyExactAndFirst)
         EXPECT_EQ(values.size(), c.values);
         EXPECT_EQ(lines.size(), c.values);
     }
-    for (std::vector<std::string> lines : {std::vector<std::string>{}, std::vector<std::string>{"@@Hexadecimal"}}) {
+    for (std::vector<std::string> lines :
+         {std::vector<std::string>{}, std::vector<std::string>{"@@Hexadecimal"}}) {
         std::vector<double> values;
         std::string error;
         EXPECT_FALSE(DumpValuesFromLines(lines, values, error));
@@ -160,7 +163,7 @@ TEST(DumpValuesFromLines, HeaderOnlyExactAndFirst)
 
 // --- AnalyzeDump -------------------------------------------------------------------------------
 
-constexpr double kFloorDb = -120.0 - 40.696;  // 20*log10(1e-6) - 40.696
+constexpr double kFloorDb = -120.0 - 40.696; // 20*log10(1e-6) - 40.696
 
 // A cosine exactly on bin 64 of N = 2048: the window (kind 4, a four-term cosine sum) spreads it
 // over bins 61..67 only, so the levels are known in closed form and every other level is the floor.
@@ -177,7 +180,7 @@ TEST(AnalyzeDump, CosineOnOneBin)
     AnalyzeDump(values, r, series);
 
     ASSERT_EQ(r.N, N);
-    EXPECT_EQ(r.PeakIndex, 65);  // index i shows bin i - 1
+    EXPECT_EQ(r.PeakIndex, 65); // index i shows bin i - 1
     const double c[4] = {0.40217, 0.49703, 0.09392, 0.00183};
     for (int d = 0; d <= 3; ++d) {
         double expected = 20 * std::log10(A / 2 * (d == 0 ? c[0] : c[d] / 2)) - 40.696;
@@ -226,7 +229,7 @@ TEST(AnalyzeDump, LastValueAndValuesBeyondTheTransformTakeNoPart)
     DumpAnalysis a, b, c;
     TXYSeries s;
     AnalyzeDump(values, a, s);
-    EXPECT_EQ(a.N, 1024);  // M - 1 = 1025 rounds to 1024
+    EXPECT_EQ(a.N, 1024); // M - 1 = 1025 rounds to 1024
     values[1024] = 5000;
     values[1025] = -5000;
     AnalyzeDump(values, b, s);
@@ -245,7 +248,7 @@ TEST(AnalyzeDump, SilenceGivesTheFloor)
     ASSERT_EQ(r.N, 1024);
     for (int i = 1; i < r.N; ++i)
         ASSERT_NEAR(r.DumpLevels[i], kFloorDb, 1e-9) << i;
-    EXPECT_EQ(r.PeakIndex, 10);  // of equal levels the lowest index
+    EXPECT_EQ(r.PeakIndex, 10); // of equal levels the lowest index
     EXPECT_NEAR(r.NoiseLevel, kFloorDb, 1e-9);
 }
 
@@ -273,4 +276,4 @@ TEST(AnalyzeDump, TinyFilesGiveDefinedNumbers)
     }
 }
 
-}  // namespace
+} // namespace

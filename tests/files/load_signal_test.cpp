@@ -65,8 +65,9 @@ protected:
                          [this](TDTMF*, const QString& key, double, double, double, double) {
                              events_.push_back("Key " + key.toStdString());
                          });
-        QObject::connect(analyzer_.get(), &TDTMF::Failure,
-                         [this](TDTMF*, const QString& message) { failures_.push_back(message.toStdString()); });
+        QObject::connect(analyzer_.get(), &TDTMF::Failure, [this](TDTMF*, const QString& message) {
+            failures_.push_back(message.toStdString());
+        });
         failures_.clear();
     }
 
@@ -87,8 +88,8 @@ protected:
 
 TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
 {
-    const auto key5 = Tones({770, 1336}, 2048);            // bins 36 and 62 at 44100 / 2048 Hz
-    const auto key1at96k = Tones({697, 1209}, 2048, 96000);  // bins 15 and 26 at 96000 / 2048 Hz
+    const auto key5 = Tones({770, 1336}, 2048);             // bins 36 and 62 at 44100 / 2048 Hz
+    const auto key1at96k = Tones({697, 1209}, 2048, 96000); // bins 15 and 26 at 96000 / 2048 Hz
     struct Case {
         const char* file;
         std::vector<std::uint8_t> bytes;
@@ -104,11 +105,11 @@ TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
         {"8bit.wav", Wav8(key5), 2048, 44100.0 / 2048, "5"},
         {"float.wav", WavFloat(key5), 2048, 44100.0 / 2048, "5"},
         {"list-first.wav",
-         WavBuilder().chunk("LIST", {'I', 'N', 'F', 'O'}).fmt(1, 1, 44100, 16).data(Pcm16Bytes(key5)).build(), 2048,
-         44100.0 / 2048, "5"},
+         WavBuilder().chunk("LIST", {'I', 'N', 'F', 'O'}).fmt(1, 1, 44100, 16).data(Pcm16Bytes(key5)).build(),
+         2048, 44100.0 / 2048, "5"},
         {"odd-chunk.wav",
-         WavBuilder().fmt(1, 1, 44100, 16).chunk("note", {'a', 'b', 'c'}).data(Pcm16Bytes(key5)).build(), 2048,
-         44100.0 / 2048, "5"},
+         WavBuilder().fmt(1, 1, 44100, 16).chunk("note", {'a', 'b', 'c'}).data(Pcm16Bytes(key5)).build(),
+         2048, 44100.0 / 2048, "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -199,7 +200,8 @@ bool EncodeMp3(const std::string& wav, const std::string& mp3)
                                         QString::fromStdString(mp3)}) == 0;
     const QString sox = QStandardPaths::findExecutable("sox");
     if (!sox.isEmpty())
-        return QProcess::execute(sox, {QString::fromStdString(wav), "-t", "mp3", QString::fromStdString(mp3)}) == 0;
+        return QProcess::execute(
+                   sox, {QString::fromStdString(wav), "-t", "mp3", QString::fromStdString(mp3)}) == 0;
     return false;
 }
 
@@ -216,7 +218,7 @@ TEST_F(LoadSignalTest, Mp3DecodedInProcessWhateverTheExtensionCase)
     // Encoder delay and padding may add a frame or two.
     EXPECT_NEAR(double(Analysis().FrameSamples.Y.size()), 44100, 3000);
     const auto& y = Analysis().FrameSamples.Y;
-    EXPECT_GT(*std::max_element(y.begin(), y.end()), 60);  // 16-bit high bytes of a loud tone
+    EXPECT_GT(*std::max_element(y.begin(), y.end()), 60); // 16-bit high bytes of a loud tone
     EXPECT_DOUBLE_EQ(binWidth(), 44100.0 / 2048);
     EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
     EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
@@ -248,11 +250,11 @@ TEST_F(LoadSignalTest, HexDumpOfASineAtBin64)
     }
     AnalysisState& st = Analysis();
     st.SpectrumSeries.Text = "left as it was";
-    st.KeyText = "7";  // from an earlier analysis: the dump does not touch it
+    st.KeyText = "7"; // from an earlier analysis: the dump does not touch it
     load(dir_.write("sine.dmp", text));
 
     EXPECT_TRUE(failures_.empty()) << failures_.front();
-    EXPECT_EQ(st.SignalFileLines.size(), 2049u);  // header removed
+    EXPECT_EQ(st.SignalFileLines.size(), 2049u); // header removed
     EXPECT_EQ(st.FrameSamples.Y, readings);
     EXPECT_EQ(st.PeakIndex, 65);
     ASSERT_EQ(st.SpectrumSeries.X.size(), 1022u);
@@ -309,4 +311,4 @@ TEST_F(LoadSignalTest, FailedHexDumpLoadRaisesNoEventAndKeepsThePath)
     }
 }
 
-}  // namespace
+} // namespace

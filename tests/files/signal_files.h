@@ -67,8 +67,8 @@ public:
         if (size >= 18)
             PutU16(b, size == 40 ? 22 : 0);
         if (size == 40) {
-            PutU16(b, bits);  // valid bits
-            PutU32(b, 0);     // channel mask
+            PutU16(b, bits); // valid bits
+            PutU32(b, 0);    // channel mask
             PutU16(b, tag);
             const std::uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
             b.insert(b.end(), tail, tail + 14);
@@ -152,4 +152,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace files_test
+} // namespace files_test

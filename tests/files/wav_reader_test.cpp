@@ -85,10 +85,11 @@ TEST(ReadWav, FieldsOfTheFormatChunk)
     };
     const std::vector<std::uint8_t> body(12, 0);
     const Case cases[] = {
-        {"96000 Hz keeps its whole rate", WavBuilder().fmt(1, 1, 96000, 16).data(body).build(), 1, 1, 16, 96000,
-         192000},
+        {"96000 Hz keeps its whole rate", WavBuilder().fmt(1, 1, 96000, 16).data(body).build(), 1, 1, 16,
+         96000, 192000},
         {"stereo 8-bit", WavBuilder().fmt(1, 2, 22050, 8).data(body).build(), 1, 2, 8, 22050, 44100},
-        {"fmt of 18 bytes", WavBuilder().fmt(3, 1, 48000, 32, 18).data(body).build(), 3, 1, 32, 48000, 192000},
+        {"fmt of 18 bytes", WavBuilder().fmt(3, 1, 48000, 32, 18).data(body).build(), 3, 1, 32, 48000,
+         192000},
         {"extensible 24-bit PCM", WavBuilder().fmt(1, 2, 44100, 24, 40).data(body).build(), 1, 2, 24, 44100,
          264600},
         {"extensible float", WavBuilder().fmt(3, 1, 8000, 32, 40).data(body).build(), 3, 1, 32, 8000, 32000},
@@ -169,13 +170,25 @@ TEST(SampleStep, EachFormatToTheLiveScale)
     };
     const Case cases[] = {
         {"8-bit unsigned", {0, 1, 127, 128, 255}, false, 1, {-128, -127, -1, 0, 127}},
-        {"16-bit: high byte, floor(s/256)", LittleEndian({-32768, -257, -256, -1, 0, 255, 256, 32767}, 2), false,
-         2, {-128, -2, -1, -1, 0, 0, 1, 127}},
-        {"24-bit", LittleEndian({-8388608, -65537, -1, 65535, 65536, 8388607}, 3), false, 3,
+        {"16-bit: high byte, floor(s/256)",
+         LittleEndian({-32768, -257, -256, -1, 0, 255, 256, 32767}, 2),
+         false,
+         2,
+         {-128, -2, -1, -1, 0, 0, 1, 127}},
+        {"24-bit",
+         LittleEndian({-8388608, -65537, -1, 65535, 65536, 8388607}, 3),
+         false,
+         3,
          {-128, -2, -1, 0, 1, 127}},
-        {"32-bit", LittleEndian({INT_MIN, -1, 16777215, 16777216, INT_MAX}, 4), false, 4, {-128, -1, 0, 1, 127}},
+        {"32-bit",
+         LittleEndian({INT_MIN, -1, 16777215, 16777216, INT_MAX}, 4),
+         false,
+         4,
+         {-128, -1, 0, 1, 127}},
         {"32-bit float, clamped, NaN as 0",
-         Floats({-1.0f, -0.5f, -1.0f / 256, 0.0f, 1.0f / 256, 0.999f, 1.0f, 2.0f, -3.0f, nan, inf, -inf}), true, 4,
+         Floats({-1.0f, -0.5f, -1.0f / 256, 0.0f, 1.0f / 256, 0.999f, 1.0f, 2.0f, -3.0f, nan, inf, -inf}),
+         true,
+         4,
          {-128, -64, -1, 0, 0, 127, 127, 127, -128, 0, 127, -128}},
         {"partial sample at the end left out", {0x00, 0x80, 0x00, 0x01, 0x7F}, false, 2, {-128, 1}},
         {"nothing", {}, false, 3, {}},
@@ -230,7 +243,7 @@ TEST(SampleStep, FormatsThatCannotBeDecoded)
         TWavInfo info;
         std::vector<double> out{1, 2, 3};
         EXPECT_FALSE(LoadWavSamples(dir.write("f.wav", c.file), info, out));
-        EXPECT_EQ(info.Status, WavOk);  // the header was fine
+        EXPECT_EQ(info.Status, WavOk); // the header was fine
         EXPECT_NE(info.Error.find(c.reason), std::string::npos) << info.Error;
         EXPECT_TRUE(out.empty());
     }
@@ -243,7 +256,7 @@ TEST(LoadWavSamples, ManyPiecesGiveTheSameSamplesAsOneStep)
 {
     std::vector<std::uint8_t> body;
     std::uint32_t x = 12345;
-    for (int i = 0; i < 3 * 2 * 400000 + 2; ++i) {  // ends with a partial sample
+    for (int i = 0; i < 3 * 2 * 400000 + 2; ++i) { // ends with a partial sample
         x = x * 1103515245u + 12345u;
         body.push_back(std::uint8_t(x >> 16));
     }
@@ -268,4 +281,4 @@ TEST(LoadWavSamples, HeaderFailureKeepsItsStatus)
     EXPECT_TRUE(out.empty());
 }
 
-}  // namespace
+} // namespace

@@ -19,11 +19,11 @@ bool Split(std::string_view text, std::size_t cut, std::vector<std::string>& lin
     SignalLineSplitter splitter;
     lines.clear();
     cut = std::min(cut, text.size());
-    return splitter.feed(text.substr(0, cut), lines, error) && splitter.feed(text.substr(cut), lines, error) &&
-           splitter.finish(lines, error);
+    return splitter.feed(text.substr(0, cut), lines, error) &&
+           splitter.feed(text.substr(cut), lines, error) && splitter.finish(lines, error);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(std::isfinite(result.DumpLevels[i]));
     Check(std::isfinite(result.NoiseLevel));
     Check(result.PeakIndex == 0 || (result.PeakIndex >= 10 && result.PeakIndex <= result.N / 2 - 5));
-    Check(series.X.size() == series.Y.size() && series.X.size() == std::size_t(std::max(0, result.N / 2 - 2)));
+    Check(series.X.size() == series.Y.size() &&
+          series.X.size() == std::size_t(std::max(0, result.N / 2 - 2)));
     return 0;
 }

@@ -28,7 +28,7 @@ const std::string& ScratchPath(int& fd)
     return path;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
