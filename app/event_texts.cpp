@@ -1,0 +1,82 @@
+#include "event_texts.h"
+
+#include "number_format.h"
+
+#include <algorithm>
+
+namespace EventTexts {
+
+namespace {
+// " [440 Hz]": the frequency rounded to a whole number, halves away from zero.
+QString HzPicture(double hz)
+{
+    return QStringLiteral(" [") + QString::fromStdString(FormatWhole(hz)) + QStringLiteral(" Hz]");
+}
+
+QString N(double value, int decimals)
+{
+    return QString::fromStdString(FormatN(value, decimals));
+}
+} // namespace
+
+QString LevelCaption(int asum)
+{
+    return QString::number(asum) + QStringLiteral(" %");
+}
+
+QString AmplitudePanel(int asum, double noiseLevel)
+{
+    return QStringLiteral("Амплитуда сигнала ") + LevelCaption(asum) + QStringLiteral(", уровень шума ") +
+           N(noiseLevel, 2) + QStringLiteral(" dB");
+}
+
+QString TonePanel(double a0, double f0)
+{
+    return QStringLiteral("Основной тон: ") + N(a0, 1) + QStringLiteral(" dB") + HzPicture(f0);
+}
+
+int LevelBarWidth(int asum, int frameWidth)
+{
+    // The level is 0 ... 100 by construction; the clamp only keeps a bad value inside the frame.
+    const int inner = std::max(frameWidth - 2, 0);
+    return std::clamp(asum, 0, 100) * inner / 100;
+}
+
+QString KeyCaption(const QString& key)
+{
+    return QStringLiteral("Тестовый спектроанализатор. Декодер-кодер DTMF (") + key + QStringLiteral(")");
+}
+
+QString KeyLine(const QString& key, double a1, double f1, double a2, double f2)
+{
+    return key + QStringLiteral(" | A1= ") + N(a1, 2) + HzPicture(f1) + QStringLiteral(" A2= ") + N(a2, 2) +
+           HzPicture(f2);
+}
+
+QString KeyStatus(const QString& key)
+{
+    return QStringLiteral("Status: ") + key;
+}
+
+QString TriggerPanel(bool on)
+{
+    return on ? QStringLiteral(" Триггер сигнала") : QStringLiteral(" Триггер отключен");
+}
+
+QString NoiseCountLine(qsizetype bits)
+{
+    // The "c" before "аудиокарты" is a Latin letter in this text.
+    return QStringLiteral("Количество отсчетов c аудиокарты: ") + QString::number(bits);
+}
+
+QString RecognizedTextLine(const QString& text)
+{
+    return QStringLiteral("Текст: ") + text;
+}
+
+QString AccuracyLine(int accuracy)
+{
+    return QStringLiteral("Достоверность: ") + QString::number(accuracy) + QStringLiteral("%");
+}
+
+} // namespace EventTexts

@@ -1,0 +1,46 @@
+#pragma once
+// Shows the analyzer's failures in the status bar without letting them drown the live texts.
+//
+// A failure is shown as the status bar's temporary message (in dark red) for `showMs`; the four
+// panels are hidden meanwhile, so the next level report, 21 times a second, cannot overwrite it.
+// Failures arriving while one is shown wait in order. A text equal to the one shown or to a
+// waiting one is dropped, and a text shown within the last `quietMs` is not shown again, so a
+// failure that repeats every block takes the panels away only once in a while. At most
+// `maxPending` wait; every failure also goes to the program's log (stderr), so none is lost.
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QPalette>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class QStatusBar;
+
+class FailureNotice : public QObject {
+    Q_OBJECT
+public:
+    struct Timing {
+        int showMs = 8000;
+        int quietMs = 30000;
+        int maxPending = 5;
+    };
+
+    FailureNotice(QStatusBar* bar, Timing timing, QObject* parent = nullptr);
+
+    void report(const QString& message);
+
+    QString shown() const { return current_; }
+    int pending() const { return int(queue_.size()); }
+
+private:
+    void showNext();
+
+    QStatusBar* bar_;
+    Timing timing_;
+    QTimer timer_;
+    QStringList queue_;
+    QString current_;
+    QString lastShown_;
+    QDeadlineTimer quietUntil_;
+    QPalette normal_;
+};
