@@ -1,22 +1,20 @@
-// Program entry. (A console monitor until the main window lands.)
-#include "TDTMF.h"
+// Program entry: the main window on the system's default sound devices.
+#include "Unit1.h"
+#include "display_check.h"
 
 #include <QApplication>
-#include <QTextStream>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // Without a display Qt would abort in its platform plugin; say what to do instead.
+    if (!HasDisplay(CurrentDisplayEnvironment())) {
+        std::fputs(NoDisplayMessage().toLocal8Bit().constData(), stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
-    TDTMF analyzer;
-    QTextStream out(stdout);
-    QObject::connect(&analyzer, &TDTMF::GetTone, [&](TDTMF*, int asum, double noise, double a0, double f0) {
-        out << "level " << asum << "%  noise " << noise << " dB  tone " << a0 << " dB [" << f0 << " Hz]\n";
-        out.flush();
-    });
-    QObject::connect(&analyzer, &TDTMF::Key, [&](TDTMF*, const QString& key, double, double, double, double) {
-        out << "key " << key << "\n";
-        out.flush();
-    });
-    QObject::connect(&analyzer, &TDTMF::Failure, [&](TDTMF*, const QString& m) { out << m << "\n"; out.flush(); });
+    TForm1 Form1(Devices::qtDefaults());
+    Form1.show();
     return app.exec();
 }

@@ -1,0 +1,197 @@
+// The controls of the main window, their texts, hints, ranges and places at the design size.
+#include "Unit1.h"
+
+#include "anchor_layout.h"
+#include "shape.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStatusBar>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int Panel2DesignHeight = TForm1::DesignClientHeight - TForm1::StatusBarHeight; // 280
+constexpr std::array<int, 4> PanelWidths{275, 115, 165, 50};
+
+void MakeWhite(QWidget* w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    pal.setColor(QPalette::Base, Qt::white);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+void MakeGreyText(QLabel* label)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, Qt::gray);
+    label->setPalette(pal);
+}
+
+QCheckBox* NewCheckBox(const QString& caption, QWidget* parent)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setChecked(false);
+    return box;
+}
+
+// The design width, or more where this system's font needs it to show the whole caption.
+QRect Fit(const QWidget* w, QRect design)
+{
+    design.setWidth(std::max(design.width(), w->sizeHint().width()));
+    return design;
+}
+
+// A label sized to its text.
+QLabel* NewLabel(const QString& caption, QWidget* parent)
+{
+    auto* label = new QLabel(caption, parent);
+    label->adjustSize();
+    return label;
+}
+
+} // namespace
+
+void TForm1::CreateControls()
+{
+    // "MS Sans Serif", 11 pixels. Elsewhere a condensed face one pixel smaller shows the captions
+    // in about the same widths.
+    QFont f = font();
+    if (QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif"))) {
+        f.setFamilies({QStringLiteral("MS Sans Serif")});
+        f.setPixelSize(11);
+    } else {
+        f.setFamilies({QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Liberation Sans Narrow"),
+                       QStringLiteral("Arial Narrow"), QStringLiteral("DejaVu Sans")});
+        f.setPixelSize(10);
+    }
+    setFont(f);
+
+    CreateStatusBar();
+
+    Panel2 = new QFrame(this);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel2->setLineWidth(1);
+    MakeWhite(Panel2);
+    CreatePanel2Controls();
+
+    od = new QFileDialog(this);
+    od->setFileMode(QFileDialog::ExistingFile);
+    od->setAcceptMode(QFileDialog::AcceptOpen);
+    od->setNameFilters({QStringLiteral("Аудиоданные WAV/MP3 (*.wav *.mp3)"),
+                        QStringLiteral("Файл данных  SHARC (*.dmp *.dat)")});
+
+    TriggerBox = new TShape(this);
+    TriggerBox->setPenColor(Qt::black);
+    TriggerBox->setBrushColor(QColor(255, 0, 0));
+}
+
+void TForm1::CreateStatusBar()
+{
+    sb = new QStatusBar(this);
+    sb->setFixedHeight(StatusBarHeight);
+    for (std::size_t i = 0; i < sbPanels.size(); ++i) {
+        auto* panel = new QLabel(sb);
+        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        panel->setFixedWidth(PanelWidths[i]);
+        sb->addWidget(panel);
+        sbPanels[i] = panel;
+    }
+}
+
+void TForm1::CreatePanel2Controls()
+{
+    panel2Layout_ = std::make_unique<AnchorLayout>(QSize(PanelWidth, Panel2DesignHeight));
+    AnchorLayout& lay = *panel2Layout_;
+    const Qt::Edges leftBottom = Qt::LeftEdge | Qt::BottomEdge;
+    const Qt::Edges leftTopRight = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge;
+    const int inner = PanelWidth - 2; // inside the one-pixel bevel
+
+    // Display mode. The buttons have no handlers: the event handlers read them.
+    Panel1 = new QFrame(Panel2);
+    Panel1->setFrameStyle(QFrame::NoFrame);
+    MakeWhite(Panel1);
+    lay.add(Panel1, QRect(1, 1, inner, 27), leftTopRight);
+    rb1 = new QRadioButton(QStringLiteral("анализатор спектра"), Panel1);
+    rb1->setChecked(true);
+    rb2 = new QRadioButton(QStringLiteral("осцилл"), Panel1);
+    rb3 = new QRadioButton(QStringLiteral("ГСЧ"), Panel1);
+    rb3->setToolTip(
+        QStringLiteral("Аппаратно-программный генератор случайных чисел на основе звуковой карты"));
+    // The trigger box takes the row's right end (it cannot go into the caption bar), so the
+    // three buttons sit closer together than at 8, 137 and 199.
+    Panel1->setStyleSheet(QStringLiteral("QRadioButton { spacing: 4px; }"));
+    int x = 5;
+    for (QRadioButton* rb : {rb1, rb2, rb3}) {
+        rb->setGeometry(x, 4, rb->sizeHint().width(), 17);
+        x += rb->width() + 2;
+    }
+
+    Memo1 = new QPlainTextEdit(Panel2);
+    Memo1->setFrameStyle(QFrame::NoFrame);
+    Memo1->document()->setDocumentMargin(0);
+    Memo1->setMaximumBlockCount(MemoLineLimit);
+    lay.add(Memo1, QRect(1, 28, inner, 130), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    // Level bar: a white frame with the lime bar inside.
+    ind1 = new TShape(Panel2);
+    lay.add(ind1, QRect(8, 163, 139, 7), leftBottom);
+    ind2 = new TShape(Panel2);
+    ind2->setBrushColor(QColor(0, 255, 0));
+    ind2->setPenColor(Qt::white);
+    lay.add(ind2, QRect(9, 164, 111, 5), leftBottom);
+    level = NewLabel(QStringLiteral("0%"), Panel2);
+    MakeGreyText(level);
+    lay.add(level, QRect(153, 158, PanelWidth - 2 - 153, level->height()), leftBottom);
+
+    tr = new QSlider(Qt::Horizontal, Panel2);
+    tr->setRange(0, 100);
+    tr->setValue(20);
+    tr->setTickPosition(QSlider::NoTicks);
+    tr->setToolTip(QStringLiteral("Пороговый уровень срабатывания"));
+    lay.add(tr, QRect(3, 173, 150, 11), leftBottom);
+    Label1 = NewLabel(QStringLiteral("уровень триггера"), Panel2);
+    MakeGreyText(Label1);
+    lay.add(Label1, QRect(154, 171, Label1->width(), Label1->height()), leftBottom);
+
+    Edit1 = new QLineEdit(QStringLiteral("1234567890"), Panel2);
+    Edit1->setToolTip(QStringLiteral("Введите набор DTMF\n--------------------------\n1234567890*#abcd"));
+    lay.add(Edit1, QRect(8, 191, 140, 21), Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+
+    sp = new QSpinBox(Panel2);
+    sp->setRange(1, 1000000);
+    sp->setValue(50000);
+    QFont small = sp->font();
+    small.setPixelSize(9);
+    sp->setFont(small);
+    sp->setToolTip(QStringLiteral("Количество отсчетов для ГСЧ"));
+    lay.add(sp, QRect(154, 190, 91, 22), leftBottom);
+
+    // Up to the check box beside it, which a long key text must not cover.
+    Label2 = NewLabel(QStringLiteral("Status:"), Panel2);
+    lay.add(Label2, QRect(8, 222, 74 - 8, Label2->height()), leftBottom);
+
+    CheckBox1 = NewCheckBox(QStringLiteral("тестовый"), Panel2);
+    lay.add(CheckBox1, Fit(CheckBox1, QRect(74, 221, 73, 17)), leftBottom);
+    CheckBox2 = NewCheckBox(QStringLiteral("load signal"), Panel2);
+    lay.add(CheckBox2, Fit(CheckBox2, QRect(154, 221, 73, 17)), leftBottom);
+    CheckBox4 = NewCheckBox(QStringLiteral("abs(Am) отсечь уровень"), Panel2);
+    lay.add(CheckBox4, Fit(CheckBox4, QRect(8, 241, 143, 17)), leftBottom);
+    CheckBox3 = NewCheckBox(QStringLiteral("save ГСЧ"), Panel2);
+    lay.add(CheckBox3, Fit(CheckBox3, QRect(154, 241, 68, 17)), leftBottom);
+    CheckBox5 = NewCheckBox(QStringLiteral("record sound"), Panel2);
+    lay.add(CheckBox5, Fit(CheckBox5, QRect(8, 260, 89, 17)), leftBottom);
+    CheckBox6 = NewCheckBox(QStringLiteral("recognize GSA"), Panel2);
+    lay.add(CheckBox6, Fit(CheckBox6, QRect(154, 260, 95, 19)), leftBottom);
+}
