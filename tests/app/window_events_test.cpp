@@ -1,0 +1,241 @@
+// Presentation of the analyzer's events: texts, the level bar, the memo, the graph's curves by
+// display mode, failures in the status bar, and one block from the device to the screen.
+#include "window_fixture.h"
+
+#include "GraphicsM.h"
+#include "event_loop.h"
+#include "event_texts.h"
+#include "shape.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QRadioButton>
+
+#include <algorithm>
+
+using namespace window_test;
+
+namespace {
+
+TXYSeries Spectrum(std::size_t bins)
+{
+    TXYSeries s;
+    for (std::size_t i = 0; i < bins; ++i) {
+        s.X.push_back(double(i) * 21.5);
+        s.Y.push_back(-60.0 + double(i % 7));
+    }
+    return s;
+}
+
+TYSeries Samples(std::size_t n)
+{
+    TYSeries s;
+    for (std::size_t i = 0; i < n; ++i)
+        s.Y.push_back(double(int(i % 256) - 128));
+    return s;
+}
+
+} // namespace
+
+TEST_F(WindowTest, GetToneWritesLevelLabelBarAndStatusPanels)
+{
+    emit form->Analyzer->GetTone(form->Analyzer, 37, -52.314, -12.5, 440);
+    EXPECT_EQ(form->level->text(), QStringLiteral("37 %"));
+    EXPECT_EQ(form->PanelText(0), QStringLiteral("Амплитуда сигнала 37 %, уровень шума -52.31 dB"));
+    EXPECT_EQ(form->PanelText(2), QStringLiteral("Основной тон: -12.5 dB [440 Hz]"));
+    EXPECT_EQ(form->ind2->width(), 137 * 37 / 100);
+
+    // The frequency is rounded half away from zero; the bar is empty at 0 and full at 100.
+    emit form->Analyzer->GetTone(form->Analyzer, 0, 0.0, -3.04, 1336.5);
+    EXPECT_EQ(form->level->text(), QStringLiteral("0 %"));
+    EXPECT_EQ(form->PanelText(2), QStringLiteral("Основной тон: -3.0 dB [1337 Hz]"));
+    EXPECT_EQ(form->ind2->width(), 0);
+    emit form->Analyzer->GetTone(form->Analyzer, 100, 0.0, 0.0, 0.0);
+    EXPECT_EQ(form->ind2->width(), 137);
+}
+
+TEST_F(WindowTest, KeySetsCaptionStatusAndAddsOneMemoLinePerReport)
+{
+    emit form->Analyzer->Key(form->Analyzer, QStringLiteral("5"), -10.25, -12.0, 770, 1336);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Тестовый спектроанализатор. Декодер-кодер DTMF (5)"));
+    EXPECT_EQ(form->Label2->text(), QStringLiteral("Status: 5"));
+    EXPECT_EQ(MemoLines(), QStringList{QStringLiteral("5 | A1= -10.25 [770 Hz] A2= -12.00 [1336 Hz]")});
+
+    for (int i = 1; i < 20; ++i)
+        emit form->Analyzer->Key(form->Analyzer, QStringLiteral("#"), -1, -2, 941, 1477);
+    EXPECT_EQ(MemoLines().size(), 20);
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral("(#)")));
+}
+
+TEST_F(WindowTest, MemoKeepsOnlyItsLastLinesWhileAKeySounds)
+{
+    const int reports = TForm1::MemoLineLimit + 234;
+    for (int i = 0; i < reports; ++i)
+        emit form->Analyzer->Key(form->Analyzer, QStringLiteral("1"), double(i), 0, 697, 1209);
+    const QStringList lines = MemoLines();
+    ASSERT_EQ(lines.size(), TForm1::MemoLineLimit);
+    EXPECT_EQ(lines.front(), EventTexts::KeyLine(QStringLiteral("1"), 234, 697, 0, 1209));
+    EXPECT_EQ(lines.back(), EventTexts::KeyLine(QStringLiteral("1"), reports - 1, 697, 0, 1209));
+}
+
+TEST_F(WindowTest, TriggerReportsSetPanelAndRedrawTheBoxAtOnce)
+{
+    emit form->Analyzer->TriggerOff(form->Analyzer, true);
+    EXPECT_EQ(form->PanelText(1), QStringLiteral(" Триггер сигнала"));
+    EXPECT_TRUE(form->TriggerIndicator);
+    EXPECT_EQ(form->TriggerBox->BrushColor(), QColor(0, 255, 0));
+
+    emit form->Analyzer->TriggerOff(form->Analyzer, false);
+    EXPECT_EQ(form->PanelText(1), QStringLiteral(" Триггер отключен"));
+    EXPECT_FALSE(form->TriggerIndicator);
+    EXPECT_EQ(form->TriggerBox->BrushColor(), QColor(255, 0, 0));
+}
+
+TEST_F(WindowTest, RecordSoundShowsItsStatusOnly)
+{
+    emit form->Analyzer->RecordSound(form->Analyzer, 123, QStringLiteral("Start record"));
+    EXPECT_EQ(form->PanelText(3), QStringLiteral("Start record"));
+}
+
+TEST_F(WindowTest, RecognitionResultReplacesTheMemo)
+{
+    emit form->Analyzer->Key(form->Analyzer, QStringLiteral("5"), 0, 0, 770, 1336);
+    emit form->Analyzer->TriggerOffGSA(form->Analyzer, QStringLiteral("{\"utterance\":\"привет\"}\r\n"),
+                                       QStringLiteral("Распознано..."), QStringLiteral("привет"), 87);
+    EXPECT_EQ(MemoLines(), (QStringList{QStringLiteral("{\"utterance\":\"привет\"}"), QString(),
+                                        QStringLiteral("Распознано..."), QStringLiteral("Текст: привет"),
+                                        QStringLiteral("Достоверность: 87%")}));
+
+    emit form->Analyzer->TriggerOffGSA(form->Analyzer, QStringLiteral("{}"),
+                                       QStringLiteral("Не распознано..."), QString(), 0);
+    EXPECT_EQ(MemoLines().back(), QStringLiteral("Достоверность: 0%"));
+}
+
+TEST_F(WindowTest, NoiseReportFillsTheMemoOnlyInGeneratorMode)
+{
+    TBSeries bits;
+    bits.B = {0, 1, 1};
+    const auto report = [&] {
+        emit form->Analyzer->GenRandom_NoiseSoundCard_Data(
+            form->Analyzer, QStringLiteral("sa"), QStringLiteral("d1"), QStringLiteral("d2"),
+            QStringLiteral("k"), QStringLiteral("p"), QStringLiteral("c"), QStringLiteral("r"), bits);
+    };
+    emit form->Analyzer->Key(form->Analyzer, QStringLiteral("5"), 0, 0, 770, 1336);
+    report();
+    EXPECT_EQ(MemoLines().size(), 1); // spectrum mode: the key line stays
+
+    form->rb3->setChecked(true);
+    report();
+    // The "c" before "аудиокарты" is the Latin letter.
+    EXPECT_EQ(MemoLines(), (QStringList{"sa", "d1", "d2", "k", "p", "c", "r",
+                                        QStringLiteral("Количество отсчетов ") + QLatin1Char('c') +
+                                            QStringLiteral(" аудиокарты: 3")}));
+}
+
+TEST_F(WindowTest, SpectrumModeDrawsCurvesZeroAndTwoAndIgnoresTheOscillogram)
+{
+    TGraphM* g = form->Graph;
+    const TXYSeries s = Spectrum(64);
+    emit form->Analyzer->Spektra(form->Analyzer, s, -70.5);
+    EXPECT_EQ(g->Curves()->Items(0)->XValues(), s.X);
+    EXPECT_EQ(g->Curves()->Items(0)->YValues(), s.Y);
+    EXPECT_EQ(g->Curves()->Items(0)->ColorGraph(), QColor(255, 0, 0));
+    EXPECT_EQ(g->Curves()->Items(2)->XValues(), s.X);
+    EXPECT_EQ(g->Curves()->Items(2)->YValues(), std::vector<double>(64, -70.5));
+    EXPECT_EQ(g->Curves()->Items(2)->ColorGraph(), QColor(0, 255, 0));
+    EXPECT_EQ(g->MinYValue(), -120);
+
+    form->CheckBox4->setChecked(true);
+    emit form->Analyzer->Spektra(form->Analyzer, s, -70.5);
+    EXPECT_EQ(g->MinYValue(), -1);
+
+    emit form->Analyzer->DataOsc(form->Analyzer, Samples(100));
+    EXPECT_EQ(g->Curves()->Items(0)->Count(), 64);
+    EXPECT_EQ(g->Curves()->Items(1)->Count(), 0);
+}
+
+TEST_F(WindowTest, SwitchingModesSwapsTheCurvesAtTheNextEventOfTheNewMode)
+{
+    TGraphM* g = form->Graph;
+    emit form->Analyzer->Spektra(form->Analyzer, Spectrum(64), -70);
+
+    form->rb2->setChecked(true);
+    EXPECT_EQ(g->Curves()->Items(0)->Count(), 64); // nothing changes at once
+    emit form->Analyzer->Spektra(form->Analyzer, Spectrum(10), -70);
+    EXPECT_EQ(g->Curves()->Items(0)->Count(), 64); // spectrum events are ignored now
+    emit form->Analyzer->DataOsc(form->Analyzer, Samples(300));
+    EXPECT_EQ(g->Curves()->Items(0)->Count(), 0);
+    EXPECT_EQ(g->Curves()->Items(2)->Count(), 0);
+    ASSERT_EQ(g->Curves()->Items(1)->Count(), 300);
+    EXPECT_EQ(g->Curves()->Items(1)->XValues()[299], 299.0);
+    EXPECT_EQ(g->Curves()->Items(1)->YValues()[299], Samples(300).Y[299]);
+    EXPECT_EQ(g->Curves()->Items(1)->ColorGraph(), QColor(0, 0, 255));
+    EXPECT_EQ(g->MaxXValue(), double(form->Analyzer->FFT_point()));
+
+    form->rb3->setChecked(true); // the generator mode shows the oscillogram too
+    emit form->Analyzer->DataOsc(form->Analyzer, Samples(20));
+    EXPECT_EQ(g->Curves()->Items(1)->Count(), 20);
+
+    form->rb1->setChecked(true);
+    emit form->Analyzer->Spektra(form->Analyzer, Spectrum(8), -70);
+    EXPECT_EQ(g->Curves()->Items(1)->Count(), 0);
+    EXPECT_EQ(g->Curves()->Items(0)->Count(), 8);
+}
+
+TEST_F(WindowTest, FailuresStayInTheStatusBarForAWhileWithoutRepeatsOrBeingOverwritten)
+{
+    emit form->Analyzer->Failure(form->Analyzer, QStringLiteral("A"));
+    emit form->Analyzer->GetTone(form->Analyzer, 50, -40, -10, 440);
+    EXPECT_EQ(form->sb->currentMessage(), QStringLiteral("A"));
+    EXPECT_EQ(form->PanelText(0), QStringLiteral("Амплитуда сигнала 50 %, уровень шума -40.00 dB"));
+
+    emit form->Analyzer->Failure(form->Analyzer, QStringLiteral("A")); // shown already
+    emit form->Analyzer->Failure(form->Analyzer, QStringLiteral("B"));
+    emit form->Analyzer->Failure(form->Analyzer, QStringLiteral("B")); // waiting already
+    EXPECT_EQ(form->Failures().pending(), 1);
+
+    EXPECT_TRUE(waitUntil([&] { return form->sb->currentMessage() == QStringLiteral("B"); }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return form->sb->currentMessage().isEmpty(); }, 2000));
+
+    // Within the quiet time the same failure does not take the panels away again.
+    emit form->Analyzer->Failure(form->Analyzer, QStringLiteral("B"));
+    EXPECT_TRUE(form->sb->currentMessage().isEmpty());
+    emit form->Analyzer->Failure(form->Analyzer, QStringLiteral("C"));
+    EXPECT_EQ(form->sb->currentMessage(), QStringLiteral("C"));
+}
+
+TEST_F(WindowTest, FailureQueueKeepsTheNewest)
+{
+    for (const char* m : {"1", "2", "3", "4", "5"})
+        form->Failures().report(QString::fromLatin1(m));
+    EXPECT_EQ(form->Failures().shown(), QStringLiteral("1"));
+    EXPECT_EQ(form->Failures().pending(), FastFailures.maxPending);
+    EXPECT_TRUE(waitUntil([&] { return form->Failures().shown() == QStringLiteral("3"); }, 2000));
+}
+
+TEST_F(WindowTest, ACapturedKeyBlockReachesCaptionStatusMemoAndThenTheSpectrumCurve)
+{
+    input->feed(TwoToneBlock(770, 1336)); // key 5, one whole capture block
+
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Тестовый спектроанализатор. Декодер-кодер DTMF (5)"));
+    EXPECT_EQ(form->Label2->text(), QStringLiteral("Status: 5"));
+    ASSERT_EQ(MemoLines().size(), 1);
+    const QString line = MemoLines().front();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("5 | A1= "))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(" Hz] A2= "))) << line.toStdString();
+    EXPECT_NE(form->level->text(), QStringLiteral("0%"));
+    EXPECT_TRUE(form->PanelText(0).startsWith(QStringLiteral("Амплитуда сигнала ")));
+
+    TCurve* spectrum = form->Graph->Curves()->Items(0);
+    EXPECT_EQ(spectrum->Count(), 0); // curves wait for the frame timer
+    form->Analyzer->FrameTimerTick();
+    ASSERT_GT(spectrum->Count(), 100);
+    EXPECT_EQ(spectrum->ColorGraph(), QColor(255, 0, 0));
+    EXPECT_EQ(form->Graph->Curves()->Items(2)->Count(), spectrum->Count());
+
+    // The strongest bin lies at one of the two tones.
+    const auto& y = spectrum->YValues();
+    const std::size_t peak = std::size_t(std::max_element(y.begin(), y.end()) - y.begin());
+    const double f = spectrum->XValues()[peak];
+    EXPECT_TRUE(std::abs(f - 770) < 30 || std::abs(f - 1336) < 30) << f;
+}

@@ -1,0 +1,132 @@
+#pragma once
+// The main window on fake devices. The fakes' records are shared, so a test can read them after
+// the window has freed the component.
+#include "TDTMF.h"
+#include "Unit1.h"
+#include "platform/fakes/fake_audio_input.h"
+#include "platform/fakes/fake_stream_output.h"
+#include "platform/fakes/fake_tone_output.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTextBlock>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+// Readable QString values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace window_test {
+
+// The window with a scripted file dialog.
+class TestForm : public TForm1 {
+public:
+    using TForm1::TForm1;
+
+    std::optional<QString> dialogAnswer; // empty: the user cancels
+    int dialogShown = 0;
+
+protected:
+    bool ExecuteOpenDialog(QString& fileName) override
+    {
+        ++dialogShown;
+        if (!dialogAnswer)
+            return false;
+        fileName = *dialogAnswer;
+        return true;
+    }
+};
+
+// Short enough for tests to wait through.
+constexpr FailureNotice::Timing FastFailures{150, 600, 3};
+
+struct FakeDevices {
+    FakeAudioInput* input = nullptr; // owned by the component
+    std::shared_ptr<FakeToneOutput::Record> tone;
+    std::shared_ptr<FakeStreamOutput::Record> stream;
+    Devices devices;
+
+    explicit FakeDevices(bool inputFails = false)
+    {
+        auto in = std::make_unique<FakeAudioInput>();
+        in->failOpen = inputFails;
+        input = in.get();
+        auto toneOut = std::make_unique<FakeToneOutput>();
+        tone = toneOut->record;
+        auto streamOut = std::make_unique<FakeStreamOutput>();
+        stream = streamOut->record;
+        devices.input = std::move(in);
+        devices.tone = std::move(toneOut);
+        devices.stream = std::move(streamOut);
+    }
+};
+
+// The analysis state outlives every component: start each test from a quiet one.
+inline void ResetAnalysis()
+{
+    AnalysisState& st = Analysis();
+    st.FrameSamples.Y.clear();
+    st.SpectrumLevels.Y.clear();
+    st.SpectrumSeries = TXYSeries{};
+    st.LevelPercent = 0;
+    st.NoiseLevel = 0;
+    st.KeyText.clear();
+    st.Trigger = TriggerState{};
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetAnalysis();
+        FakeDevices fakes;
+        input = fakes.input;
+        tone = fakes.tone;
+        stream = fakes.stream;
+        form = std::make_unique<TestForm>(std::move(fakes.devices), FastFailures);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        ResetAnalysis();
+    }
+
+    QStringList MemoLines() const
+    {
+        QStringList lines;
+        for (QTextBlock b = form->Memo1->document()->begin(); b.isValid(); b = b.next())
+            lines << b.text();
+        if (lines.size() == 1 && lines.front().isEmpty())
+            lines.clear(); // an empty document still holds one empty block
+        return lines;
+    }
+
+    FakeAudioInput* input = nullptr;
+    std::shared_ptr<FakeToneOutput::Record> tone;
+    std::shared_ptr<FakeStreamOutput::Record> stream;
+    std::unique_ptr<TestForm> form;
+};
+
+// `count` captured bytes of two tones (8-bit unsigned, 44100 Hz), each at `amplitude` of 127.
+inline std::vector<std::uint8_t> TwoToneBlock(double f1, double f2, double amplitude = 0.45,
+                                              std::size_t count = 2048)
+{
+    std::vector<std::uint8_t> b(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = double(i) / 44100.0;
+        const double s = amplitude * 127 * (std::sin(2 * M_PI * f1 * t) + std::sin(2 * M_PI * f2 * t));
+        b[i] = std::uint8_t(std::lround(128 + s));
+    }
+    return b;
+}
+
+} // namespace window_test
