@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Shows the program on a virtual X server with a live DTMF tone (key 5: 770 + 1336 Hz) played into
+# the PulseAudio null sink, whose monitor is the default recording source, and saves a screenshot
+# of the whole screen.
+#   scripts/screenshot.sh OUT.png          (BUILD_DIR=build by default; build first)
+# Uses the running PulseAudio server if there is one, else starts the private one of
+# start-audio.sh and stops it again at the end. Prints the window title, which the screenshot
+# cannot show (there is no window manager, so no title bar).
+set -euo pipefail
+out=${1:?usage: scripts/screenshot.sh OUT.png}
+case $out in /*) ;; *) out=$PWD/$out ;; esac
+cd "$(dirname "$0")/.."
+app=${BUILD_DIR:-build}/app/dtmfscope
+[ -x "$app" ] || { echo "no $app: build first (scripts/build.sh)" >&2; exit 1; }
+for tool in Xvfb xdotool import sox paplay pactl; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh --with-tests)" >&2; exit 1; }
+done
+
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/xdg-runtime-$(id -u)}
+export PULSE_SERVER=${PULSE_SERVER:-unix:$XDG_RUNTIME_DIR/pulse/native}
+own_audio=0
+if ! pactl info >/dev/null 2>&1; then
+  # shellcheck source=start-audio.sh
+  . scripts/start-audio.sh >/dev/null
+  own_audio=1
+fi
+
+xvfb_pid='' app_pid='' tone_pid=''
+cleanup() {
+  for pid in $tone_pid $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ "$own_audio" = 1 ] && scripts/stop-audio.sh
+  return 0
+}
+trap cleanup EXIT
+
+# A free display number, reported by the server itself.
+fifo=$(mktemp -u) && mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+xvfb_pid=$!
+read -r display <"$fifo"
+rm -f "$fifo"
+export DISPLAY=:$display
+
+"$app" &
+app_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name "Декодер-кодер DTMF" | head -1)
+[ -n "$wid" ] || { echo "the window did not appear" >&2; exit 1; }
+
+# Two seconds of the key into the sink, then the picture while it still sounds.
+sox -n -r 44100 -c 2 -t wav - synth 4 sin 770 sin 1336 remix - gain -3 2>/dev/null | paplay -d nullsink &
+tone_pid=$!
+sleep 2
+import -window root "$out"
+echo "window title: $(xdotool getwindowname "$wid")"
+echo "screenshot: $out"
