@@ -1,9 +1,93 @@
+// analyze: the window's "load signal" without the window.
+#include "TDTMF.h"
 #include "cli_args.h"
 #include "commands.h"
+#include "json_text.h"
 
-const char* const AnalyzeHelp = "usage: dtmfscope-cli analyze\n";
+#include <QCoreApplication>
+#include <QFileInfo>
 
-int runAnalyze(const Args&)
+#include <cstdio>
+#include <memory>
+
+const char* const AnalyzeHelp =
+    "usage: dtmfscope-cli analyze [options] FILE\n"
+    "\n"
+    "Loads and analyses a signal file exactly as the window's \"load signal\" does: a WAV or MP3\n"
+    "file (the first FFT-length samples), or any other file as a signal-processor hex dump. Prints\n"
+    "the level, the noise level, the fundamental tone, the two strongest spectrum bins, the DTMF\n"
+    "key and the summary line.\n"
+    "\n"
+    "options:\n"
+    "  --json         print one JSON object instead\n"
+    "  --fft N        FFT length requested (FFT_point, default 2048)\n"
+    "  --window W     FFT window: dB_0 (rectangular, default), dB_54, dB_67, dB_72, dB_92\n"
+    "  -h, --help     this text\n";
+
+int runAnalyze(const Args& args)
 {
-    throw CliFailure("not available yet");
+    ParsedArgs a(args, {{"json", 0, false}, {"fft", 0, true}, {"window", 0, true}});
+    if (a.operands().size() != 1)
+        throw UsageError(a.operands().empty() ? "analyze needs a FILE" : "analyze takes one FILE");
+    const std::string path = a.operands()[0];
+    const int fft = int(a.intValue("fft", 2048, 3, 1 << 20));
+    const TDTMF::Twindow window = WindowByName(a.value("window", "dB_0"));
+    const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
+    if (!info.exists())
+        throw CliFailure(path + ": no such file");
+    if (info.isDir())
+        throw CliFailure(path + ": is a directory");
+
+    QCoreApplication app(cliArgc(), cliArgv());
+    // No devices: the component only analyses the file.
+    auto dtmf = std::make_unique<TDTMF>(nullptr, Devices{});
+    dtmf->setStartRealTime(false);
+    dtmf->setFFT_point(fft);
+    dtmf->setFFT_window(window);
+
+    std::string failure;
+    bool toneSeen = false;
+    int level = 0;
+    double noise = 0, a0 = 0, f0 = 0;
+    QObject::connect(dtmf.get(), &TDTMF::Failure, &app,
+                     [&](TDTMF*, const QString& message) { failure = message.toStdString(); });
+    QObject::connect(dtmf.get(), &TDTMF::GetTone, &app, [&](TDTMF*, int asum, double nl, double ta0, double tf0) {
+        toneSeen = true;
+        level = asum;
+        noise = nl;
+        a0 = ta0;
+        f0 = tf0;
+    });
+    std::string key;
+    QObject::connect(dtmf.get(), &TDTMF::Key, &app,
+                     [&](TDTMF*, const QString& k, double, double, double, double) { key = k.toStdString(); });
+    dtmf->setLoadWavMp3Sharc_path(QString::fromLocal8Bit(path.c_str()));
+    if (!failure.empty() || !toneSeen)
+        throw CliFailure(path + ": " + (failure.empty() ? std::string("the file could not be analysed") : failure));
+
+    const AnalysisState& st = Analysis();
+    const std::string summary = st.SpectrumSeries.Text;
+    if (a.has("json")) {
+        std::printf("{\"file\": %s, \"level_percent\": %d, \"noise_level_db\": %s, "
+                    "\"tone\": {\"frequency_hz\": %s, \"level_db\": %s}, "
+                    "\"strongest\": {\"frequency_hz\": %s, \"level_db\": %s}, "
+                    "\"second\": {\"frequency_hz\": %s, \"level_db\": %s}, "
+                    "\"key\": %s, \"summary\": %s}\n",
+                    JsonString(path).c_str(), level, JsonNumber(noise).c_str(), JsonNumber(f0).c_str(),
+                    JsonNumber(a0).c_str(), JsonNumber(st.f1).c_str(), JsonNumber(st.a1).c_str(),
+                    JsonNumber(st.f2).c_str(), JsonNumber(st.a2).c_str(),
+                    key.empty() ? "null" : JsonString(key).c_str(), JsonString(summary).c_str());
+    } else {
+        std::printf("file       %s\n"
+                    "level      %d %%\n"
+                    "noise      %.2f dB\n"
+                    "tone       %.2f Hz  %.2f dB\n"
+                    "strongest  %.2f Hz  %.2f dB\n"
+                    "second     %.2f Hz  %.2f dB\n"
+                    "key        %s\n"
+                    "summary    %s\n",
+                    path.c_str(), level, noise, f0, a0, st.f1, st.a1, st.f2, st.a2, key.empty() ? "-" : key.c_str(),
+                    summary.c_str());
+    }
+    return 0;
 }

@@ -34,18 +34,16 @@ const char* const DecodeHelp =
     "                 f1, f2 in Hz, a1, a2 in dB\n"
     "  -h, --help     this text\n";
 
-namespace {
-int windowKindByName(const std::string& name)
+TDTMF::Twindow WindowByName(const std::string& name)
 {
     static const std::pair<const char*, TDTMF::Twindow> names[] = {
         {"dB_0", TDTMF::dB_0}, {"dB_54", TDTMF::dB_54}, {"dB_67", TDTMF::dB_67},
         {"dB_72", TDTMF::dB_72}, {"dB_92", TDTMF::dB_92}};
     for (const auto& [text, w] : names)
         if (name == text)
-            return TDTMF::WindowKindOf(w);
+            return w;
     throw UsageError("option --window: unknown window \"" + name + "\" (dB_0, dB_54, dB_67, dB_72, dB_92)");
 }
-}  // namespace
 
 int runDecode(const Args& args)
 {
@@ -63,7 +61,7 @@ int runDecode(const Args& args)
     BlockSettings settings;
     settings.fftSize = int(a.intValue("fft", 2048, 3, 1 << 20));
     if (a.has("window"))
-        settings.windowKind = windowKindByName(a.value("window"));
+        settings.windowKind = TDTMF::WindowKindOf(WindowByName(a.value("window")));
     const int hop = int(a.intValue("hop", 2048, 1, AnalysisState::CaptureBlockSize));
     const int minRun = int(a.intValue("min-run", 1, 1, 1000000));
 

@@ -39,3 +39,19 @@ TEST(CliAudio, ListenPrintsEachKeyPressOnce)
         keys << line.section(' ', 1, 1);
     EXPECT_EQ(keys.join(""), "19#");
 }
+
+// send plays through the default output; listen, on its monitor, hears the same keys.
+TEST(CliAudio, SendPlaysWhatListenHears)
+{
+    QProcess listen;
+    listen.start(QString::fromUtf8(DTMFSCOPE_CLI), {"listen", "--seconds", "5"});
+    ASSERT_TRUE(listen.waitForStarted());
+    QThread::msleep(1000);
+    CliRun send = runCli({"send", "--duration", "120", "7d0"});
+    EXPECT_EQ(send.exitCode, 0) << send.err.toStdString();
+    ASSERT_TRUE(listen.waitForFinished(20000));
+    QStringList keys;
+    for (const QString& line : QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        keys << line.section(' ', 1, 1);
+    EXPECT_EQ(keys.join(""), "7d0");
+}

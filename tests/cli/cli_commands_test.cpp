@@ -140,3 +140,99 @@ TEST_F(CliTest, HelpForEveryCommand)
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_TRUE(r.out.contains("decode FILE"));
 }
+
+// analyze gives what "load signal" shows for the file: the key of its first 2048 samples.
+TEST_F(CliTest, AnalyzeReportsTheFirstBlockOfAFile)
+{
+    writeSound(file("five.wav"), dtmfSequence("5", 200, 0, 44100), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    // The sequence begins with 100 ms of silence, longer than the analysed 2048 samples.
+    std::vector<float> tone = dtmfSequence("5", 200, 0, 44100);
+    tone.erase(tone.begin(), tone.begin() + 4410);
+    writeSound(file("five-now.wav"), tone, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+
+    CliRun quiet = runCli({"analyze", qfile("five.wav")});
+    EXPECT_EQ(quiet.exitCode, 0) << quiet.err.toStdString();
+    EXPECT_TRUE(quiet.out.contains(QRegularExpression("key +-\n"))) << quiet.out.toStdString();
+
+    CliRun text = runCli({"analyze", qfile("five-now.wav")});
+    EXPECT_EQ(text.exitCode, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains(QRegularExpression("key +5\n"))) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("summary    DTMF(5):  A1= ")) << text.out.toStdString();
+
+    CliRun json = runCli({"analyze", "--json", qfile("five-now.wav")});
+    EXPECT_EQ(json.exitCode, 0);
+    EXPECT_TRUE(json.out.startsWith("{\"file\": ")) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains("\"key\": \"5\"")) << json.out.toStdString();
+    EXPECT_TRUE(json.out.contains("\"strongest\": {\"frequency_hz\": 1335.05")) << json.out.toStdString();
+}
+
+TEST_F(CliTest, AnalyzeErrorsNameTheFile)
+{
+    std::ofstream(file("notes.wav")) << "this is not a sound file\n";
+    std::ofstream(file("empty.dmp"));
+    for (const char* name : {"missing.wav", "notes.wav", "empty.dmp"}) {
+        CliRun r = runCli({"analyze", qfile(name)});
+        EXPECT_EQ(r.exitCode, 1) << name;
+        EXPECT_TRUE(r.err.contains(qfile(name))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_EQ(runCli({"analyze"}).exitCode, 2);
+    EXPECT_EQ(runCli({"analyze", "--fft", "2", qfile("notes.wav")}).exitCode, 2);
+}
+
+// send -o renders the sender's bursts into 310 ms slots: the keys decode again, an unknown
+// character is a silent slot, and the file holds exactly the slots.
+TEST_F(CliTest, SendRendersKeysThatDecodeAgain)
+{
+    CliRun r = runCli({"send", "-o", qfile("keys.wav"), "1A x#"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    SF_INFO info{};
+    SNDFILE* f = sf_open(file("keys.wav").c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    sf_close(f);
+    EXPECT_EQ(info.samplerate, 22050);
+    EXPECT_EQ(info.channels, 1);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    EXPECT_EQ(info.frames, (5 * 310 * 22050 + 500) / 1000);  // five slots, the last one whole
+
+    CliRun d = runCli({"decode", qfile("keys.wav")});
+    ASSERT_EQ(d.exitCode, 0);
+    QStringList lines = d.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << d.out.toStdString();
+    EXPECT_EQ(lines[0].section(' ', 1), "1");
+    EXPECT_EQ(lines[1].section(' ', 1), "a");
+    EXPECT_EQ(lines[2].section(' ', 1), "#");
+    EXPECT_NEAR(lines[2].section(' ', 0, 0).toDouble(), 4 * 0.310, 2048.0 / 44100);
+
+    EXPECT_EQ(runCli({"send", "-o", qfile("no-such-dir/keys.wav"), "1"}).exitCode, 1);
+    EXPECT_EQ(runCli({"send", "-o", qfile("keys.wav")}).exitCode, 2);
+    EXPECT_EQ(runCli({"send", "--volume", "300", "-o", qfile("keys.wav"), "1"}).exitCode, 2);
+}
+
+// noise from a file: one report per completed block, and --bits appends exactly those bits.
+TEST_F(CliTest, NoiseReportsBlocksAndAppendsTheirBits)
+{
+    std::vector<std::uint8_t> raw(10000);
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        raw[i] = std::uint8_t(128 + (i % 2 ? 1 : -1));  // -1, 1, -1, ...: every bit 1
+    QByteArray input(reinterpret_cast<const char*>(raw.data()), int(raw.size()));
+    for (int pass = 1; pass <= 2; ++pass) {
+        CliRun r = runCli({"noise", "--block", "3000", "--bits", qfile("bits.dat"), "-"}, input);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count("bits\n"), 3) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains("Cреднее арифметическое: 0.00")) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains("1000 bits left")) << r.err.toStdString();
+        EXPECT_EQ(std::filesystem::file_size(file("bits.dat")), std::uintmax_t(pass * 9000));
+    }
+    std::ifstream bits(file("bits.dat"), std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(bits)), {});
+    EXPECT_EQ(all, std::string(18000, '\1'));
+
+    CliRun missing = runCli({"noise", qfile("missing.wav")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains(qfile("missing.wav")));
+    CliRun unwritable = runCli({"noise", "--block", "100", "--bits", qfile("no-such-dir/b.dat"), "-"}, input);
+    EXPECT_EQ(unwritable.exitCode, 1);
+    EXPECT_TRUE(unwritable.err.contains(qfile("no-such-dir/b.dat"))) << unwritable.err.toStdString();
+    EXPECT_EQ(runCli({"noise", "--block", "0", "-"}).exitCode, 2);
+}
