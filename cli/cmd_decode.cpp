@@ -21,9 +21,9 @@ const char* const DecodeHelp =
     "blocks reporting the same key, printed once as: <start time in seconds> <key>\n"
     "\n"
     "options:\n"
-    "  --hop N        samples from one block start to the next, 1..2048 (default 2048:\n"
-    "                 consecutive blocks, as captured)\n"
-    "  --min-run N    blocks a run needs before it counts as a press (default 1)\n"
+    "  --hop N        samples from one block start to the next, 1..2048 (default 1024: blocks\n"
+    "                 overlap by half; 2048 gives consecutive blocks, as captured)\n"
+    "  --min-run N    blocks a run needs before it counts as a press (default 2)\n"
     "  --fft N        FFT length requested (FFT_point, default 2048)\n"
     "  --window W     FFT window: dB_0 (rectangular, default), dB_54, dB_67, dB_72, dB_92\n"
     "  --threads N    blocks analysed in parallel by N threads (default: one per processor)\n"
@@ -62,8 +62,11 @@ int runDecode(const Args& args)
     settings.fftSize = int(a.intValue("fft", 2048, 3, 1 << 20));
     if (a.has("window"))
         settings.windowKind = TDTMF::WindowKindOf(WindowByName(a.value("window")));
-    const int hop = int(a.intValue("hop", 2048, 1, AnalysisState::CaptureBlockSize));
-    const int minRun = int(a.intValue("min-run", 1, 1, 1000000));
+    // Half-overlapping blocks and runs of two: every key of 40 ms and more is seen in at least
+    // two blocks, while a single block that a quiet gap pairs with a stale f2 is not a press
+    // (measured on the corpus of bench/compare_multimon.sh).
+    const int hop = int(a.intValue("hop", 1024, 1, AnalysisState::CaptureBlockSize));
+    const int minRun = int(a.intValue("min-run", 2, 1, 1000000));
 
     const bool reference = a.has("reference");
     unsigned processors = std::thread::hardware_concurrency();

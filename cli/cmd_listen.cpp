@@ -30,9 +30,9 @@ const char* const ListenHelp =
     "  -h, --help       this text\n";
 
 namespace {
-void line(const char* fmt, double a = 0, const char* s = "")
+void say(const std::string& text)
 {
-    std::printf(fmt, a, s);
+    std::fputs((text + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
 }  // namespace
@@ -84,8 +84,11 @@ int runListen(const Args& args)
     auto settle = [&] {
         if (block < 0)
             return;
-        if (auto press = grouper.feed(pendingKey, block * AnalysisState::CaptureBlockSize))
-            line("%.3f %s\n", double(press->startSample) / 44100.0, press->key.c_str());
+        if (auto press = grouper.feed(pendingKey, block * AnalysisState::CaptureBlockSize)) {
+            char time[32];
+            std::snprintf(time, sizeof time, "%.3f ", double(press->startSample) / 44100.0);
+            say(time + press->key);
+        }
         pendingKey.clear();
     };
     QObject::connect(dtmf.get(), &TDTMF::GetTone, &app, [&](TDTMF*, int asum, double noise, double a0, double f0) {
@@ -109,9 +112,9 @@ int runListen(const Args& args)
     }
     if (record) {
         QObject::connect(dtmf.get(), &TDTMF::TriggerOff, &app, [&](TDTMF*, bool on) {
-            line(on ? "trigger on%.0s%s\n" : "trigger off%.0s%s\n");
+            say(on ? "trigger on" : "trigger off");
             if (!on && !Analysis().Trigger.RecordFileName.empty())
-                line("recorded%.0s %s\n", 0, Analysis().Trigger.RecordFileName.c_str());
+                say("recorded " + Analysis().Trigger.RecordFileName);
         });
     }
     if (seconds > 0)
@@ -124,6 +127,6 @@ int runListen(const Args& args)
     const std::string name = Analysis().Trigger.RecordFileName;
     dtmf.reset();
     if (recording)
-        line("recorded%.0s %s\n", 0, name.c_str());
+        say("recorded " + name);
     return status;
 }

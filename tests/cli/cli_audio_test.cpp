@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <csignal>
@@ -54,4 +55,39 @@ TEST(CliAudio, SendPlaysWhatListenHears)
     for (const QString& line : QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         keys << line.section(' ', 1, 1);
     EXPECT_EQ(keys.join(""), "7d0");
+}
+
+// Ctrl-C while the trigger holds a recording open leaves a finished WAV file behind.
+TEST(CliAudio, ListenRecordFinishesTheRecordingOnCtrlC)
+{
+    std::string dir = tempDir() + "/record";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string wav = tempDir() + "/record-tone.wav";
+    writeSound(wav, dtmfSequence("8", 400, 0, 44100), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+
+    QProcess listen;
+    listen.setWorkingDirectory(QString::fromStdString(dir));
+    listen.start(QString::fromUtf8(DTMFSCOPE_CLI), {"listen", "--record", "--threshold", "10", "--quiet-ms", "60000"});
+    ASSERT_TRUE(listen.waitForStarted());
+    QThread::msleep(1000);
+    ASSERT_EQ(QProcess::execute("paplay", {QString::fromStdString(wav)}), 0);
+    QThread::msleep(500);
+    ::kill(pid_t(listen.processId()), SIGINT);
+    ASSERT_TRUE(listen.waitForFinished(10000));
+    EXPECT_EQ(listen.exitCode(), 0) << listen.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(listen.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("trigger on")) << out.toStdString();
+    QRegularExpressionMatch m = QRegularExpression("recorded (\\S+\\.wav)").match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+
+    std::string path = dir + "/" + m.captured(1).toStdString();
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << path << ": " << sf_strerror(nullptr);
+    sf_close(f);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    EXPECT_GE(info.frames, 2048);
+    EXPECT_EQ(std::filesystem::file_size(path), std::uintmax_t(44 + info.frames));
 }
