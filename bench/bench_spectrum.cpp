@@ -123,34 +123,58 @@ void BM_Fftw(benchmark::State& state)
 }
 BENCHMARK(BM_Fftw);
 
-// Keeps the CPU time per iteration of each benchmark for the closing ratios (CPU time, as
-// other processes may share the machine).
+// Keeps the CPU time per iteration of each benchmark for the closing ratios: the median when
+// repetitions ran, CPU time because other processes may share the machine.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Iteration)
+                times[name] = run.GetAdjustedCPUTime();
+        }
     }
-    std::map<std::string, double> times;
+    double time(const std::string& name) const
+    {
+        if (auto m = medians.find(name); m != medians.end())
+            return m->second;
+        auto t = times.find(name);
+        return t != times.end() ? t->second : 0;
+    }
+
+private:
+    std::map<std::string, double> medians, times;
 };
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Repeated and interleaved by default, so that a busy machine weighs on all three alike;
+    // flags on the command line come later and win.
+    std::vector<char*> args{argv[0]};
+    std::string defaults[] = {"--benchmark_repetitions=7", "--benchmark_enable_random_interleaving=true",
+                              "--benchmark_report_aggregates_only=true"};
+    for (std::string& d : defaults)
+        args.push_back(d.data());
+    args.insert(args.end(), argv + 1, argv + argc);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto& t = reporter.times;
-    if (t.count("BM_Fftw") && t["BM_Fftw"] > 0) {
-        if (t.count("BM_Ours"))
-            std::printf("ratio ours/FFTW: %.2f\n", t["BM_Ours"] / t["BM_Fftw"]);
-        if (t.count("BM_Literal"))
-            std::printf("ratio literal/FFTW: %.2f\n", t["BM_Literal"] / t["BM_Fftw"]);
+    const double fftw = reporter.time("BM_Fftw");
+    if (fftw > 0) {
+        if (const double ours = reporter.time("BM_Ours"); ours > 0)
+            std::printf("ratio ours/FFTW: %.2f (goal: at most 1.5)\n", ours / fftw);
+        if (const double literal = reporter.time("BM_Literal"); literal > 0)
+            std::printf("ratio literal/FFTW: %.2f\n", literal / fftw);
     }
     benchmark::Shutdown();
     return 0;

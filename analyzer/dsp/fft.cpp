@@ -1,41 +1,19 @@
 #include "fft.h"
 
+#include "fft_vector.h"
 #include "spectrum.h"
 
 #include <cmath>
 
-// The vector helpers below are always inlined; no vector crosses a call, so the warning about
-// the calling convention of 32-byte vectors without AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
+using fftvec::Load;
+using fftvec::Reversed;
+using fftvec::Sqrt;
+using fftvec::Store;
+using fftvec::V4;
+
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 constexpr std::size_t kMaxWindowTables = 16;
-
-// Four lanes of doubles; on a machine without AVX the compiler uses two SSE2 halves.
-using V4 = double __attribute__((vector_size(32)));
-using V4i = long long __attribute__((vector_size(32)));
-
-[[gnu::always_inline]] inline V4 Load(const double* p)
-{
-    V4 v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-
-[[gnu::always_inline]] inline void Store(double* p, const V4& v)
-{
-    __builtin_memcpy(p, &v, sizeof v);
-}
-
-[[gnu::always_inline]] inline V4 Reversed(const V4& v)
-{
-#if defined(__clang__)
-    return __builtin_shufflevector(v, v, 3, 2, 1, 0);
-#else
-    return __builtin_shuffle(v, V4i{3, 2, 1, 0});
-#endif
-}
 
 // Twiddles of one radix-4 stage of quarter q: W^j, W^2j, W^3j for j < q, W = e^{-2 pi i/4q}.
 struct StageTwiddles {
@@ -43,10 +21,9 @@ struct StageTwiddles {
     std::vector<double> w1r, w1i, w2r, w2i, w3r, w3i;
 };
 
-// One radix-4 decimation-in-time stage over all groups of 4q (q a multiple of 4), the input
-// of each group being two transforms of 2q interleaved as the previous stages left them.
-__attribute__((target_clones("avx2", "default"))) void Radix4Stage(double* re, double* im, int M,
-                                                                   const StageTwiddles& s)
+// One radix-4 decimation-in-time stage: each group of 4q values, four transforms of length q
+// side by side, becomes one transform of length 4q (q a multiple of 4).
+DTMF_VECTOR_CLONES void Radix4Stage(double* re, double* im, int M, const StageTwiddles& s)
 {
     const int q = s.q;
     const double* w1r = s.w1r.data();
@@ -116,14 +93,14 @@ void Radix4StageNarrow(double* re, double* im, int M, const StageTwiddles& s)
     }
 }
 
-// Squared magnitudes of the real transform from Z, the transform of the packed signal.
+// Magnitudes of the real transform from Z, the transform of the packed signal.
 // E and O, the transforms of the even and odd samples, are E_k = (Z_k + conj Z_{M-k}) / 2 and
 // O_k = (Z_k - conj Z_{M-k}) / 2i; X_k = E_k + W^k O_k with W = e^{-2 pi i/N}. Bin M-k needs
 // the same values: X_{M-k} = conj(E_k - W^k O_k), so one pass over k <= M/2 gives both.
-__attribute__((target_clones("avx2", "default"))) void
-SplitPower(const double* re, const double* im, int M, const double* cr, const double* ci, double* power)
+DTMF_VECTOR_CLONES void SplitMagnitudes(const double* re, const double* im, int M, const double* cr,
+                                        const double* ci, double* out)
 {
-    power[0] = (re[0] + im[0]) * (re[0] + im[0]);
+    out[0] = std::fabs(re[0] + im[0]);
     const int half = M / 2;
     int k = 1;
     for (; k + 4 <= half; k += 4) {
@@ -134,8 +111,8 @@ SplitPower(const double* re, const double* im, int M, const double* cr, const do
         const V4 wr = Load(cr + k), wi = Load(ci + k);
         const V4 tr = orr * wr - oi * wi, ti = oi * wr + orr * wi;
         const V4 pr = er + tr, pi = ei + ti, mr = er - tr, mi = ei - ti;
-        Store(power + k, pr * pr + pi * pi);
-        Store(power + M - k - 3, Reversed(mr * mr + mi * mi));
+        Store(out + k, Sqrt(pr * pr + pi * pi));
+        Store(out + M - k - 3, Reversed(Sqrt(mr * mr + mi * mi)));
     }
     for (; k <= half; ++k) {
         const double zr = re[k], zi = im[k];
@@ -143,8 +120,8 @@ SplitPower(const double* re, const double* im, int M, const double* cr, const do
         const double er = 0.5 * (zr + yr), ei = 0.5 * (zi + yi);
         const double orr = 0.5 * (zi - yi), oi = -0.5 * (zr - yr);
         const double tr = orr * cr[k] - oi * ci[k], ti = oi * cr[k] + orr * ci[k];
-        power[k] = (er + tr) * (er + tr) + (ei + ti) * (ei + ti);
-        power[M - k] = (er - tr) * (er - tr) + (ei - ti) * (ei - ti);
+        out[k] = std::sqrt((er + tr) * (er + tr) + (ei + ti) * (ei + ti));
+        out[M - k] = std::sqrt((er - tr) * (er - tr) + (ei - ti) * (ei - ti));
     }
 }
 } // namespace
@@ -197,17 +174,17 @@ struct RealSpectrum::Plan {
     }
 
     // Windowed packing in bit-reversed order, fused with the first stage of the transform.
-    void pack(const double* x, const double* w, double* re, double* im) const
+    template <bool Windowed> void pack(const double* x, const double* w, double* re, double* im) const
     {
-        auto at = [&](int i) { return w ? x[i] * w[i] : x[i]; };
         const int* src = source.data();
+        auto at = [x, w](int i) { return Windowed ? x[i] * w[i] : x[i]; };
         if (M == 1) {
             re[0] = at(0);
             im[0] = at(1);
         } else if (bits % 2) {
             for (int m = 0; m < M; m += 2) {
-                const double a0r = at(src[m]), a0i = at(src[m] + 1);
-                const double a1r = at(src[m + 1]), a1i = at(src[m + 1] + 1);
+                const int s0 = src[m], s1 = src[m + 1];
+                const double a0r = at(s0), a0i = at(s0 + 1), a1r = at(s1), a1i = at(s1 + 1);
                 re[m] = a0r + a1r;
                 im[m] = a0i + a1i;
                 re[m + 1] = a0r - a1r;
@@ -215,10 +192,9 @@ struct RealSpectrum::Plan {
             }
         } else {
             for (int m = 0; m < M; m += 4) {
-                const double a0r = at(src[m]), a0i = at(src[m] + 1);
-                const double a1r = at(src[m + 1]), a1i = at(src[m + 1] + 1);
-                const double a2r = at(src[m + 2]), a2i = at(src[m + 2] + 1);
-                const double a3r = at(src[m + 3]), a3i = at(src[m + 3] + 1);
+                const int s0 = src[m], s1 = src[m + 1], s2 = src[m + 2], s3 = src[m + 3];
+                const double a0r = at(s0), a0i = at(s0 + 1), a1r = at(s1), a1i = at(s1 + 1);
+                const double a2r = at(s2), a2i = at(s2 + 1), a3r = at(s3), a3i = at(s3 + 1);
                 const double sr = a0r + a1r, si = a0i + a1i, dr = a0r - a1r, di = a0i - a1i;
                 const double ur = a2r + a3r, ui = a2i + a3i, vr = a2r - a3r, vi = a2i - a3i;
                 re[m] = sr + ur;
@@ -283,11 +259,12 @@ void RealSpectrum::magnitudes(const double* x, int N, int windowKind, double* ou
         re_.resize(p.M);
         im_.resize(p.M);
     }
-    p.pack(x, w, re_.data(), im_.data());
+    if (w)
+        p.pack<true>(x, w, re_.data(), im_.data());
+    else
+        p.pack<false>(x, w, re_.data(), im_.data());
     p.transform(re_.data(), im_.data());
-    SplitPower(re_.data(), im_.data(), p.M, p.splitR.data(), p.splitI.data(), out);
-    for (int k = 0; k < p.M; ++k)
-        out[k] = std::sqrt(out[k]);
+    SplitMagnitudes(re_.data(), im_.data(), p.M, p.splitR.data(), p.splitI.data(), out);
 }
 
 RealSpectrum& ThreadRealSpectrum()

@@ -1,7 +1,7 @@
 #include "number_format.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -41,7 +41,10 @@ void AppendFormatN(std::string& out, double value, int decimals)
     if (decimals > 30)
         decimals = 30;
     char buf[400]; // 309 digits of the largest double, the point and 30 decimals
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::fabs(value));
+    // to_chars rounds exactly as printf's "%.*f" does, only faster.
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf - 1, std::fabs(value), std::chars_format::fixed, decimals);
+    *written.ptr = '\0';
     const char* point = std::strchr(buf, '.');
     const std::size_t whole = point ? std::size_t(point - buf) : std::strlen(buf);
 
@@ -71,10 +74,10 @@ void AppendWhole(std::string& out, double value)
 {
     if (AppendNonFinite(out, value))
         return;
-    double r = std::round(value); // halves away from zero
+    const double r = std::round(value); // halves away from zero
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
-    out += buf;
+    const auto written = std::to_chars(buf, buf + sizeof buf, r == 0 ? 0.0 : r, std::chars_format::fixed, 0);
+    out.append(buf, written.ptr);
 }
 
 std::string FormatWhole(double value)

@@ -3,9 +3,12 @@
 #include "analysis_state.h"
 #include "dtmf_keys.h"
 #include "fft.h"
+#include "fft_vector.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace {
 struct WindowCoefficients {
@@ -134,6 +137,106 @@ void ComputeSpectrum(const std::vector<double>& frame, int fftSize, int windowKi
         out[k] = 20.0 * std::log10(out[k] / N + 0.000001) - fftNoise;
 }
 
+namespace {
+using fftvec::Load;
+using fftvec::Store;
+using fftvec::V4;
+using fftvec::V4i;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// What one pass over the levels finds besides the series.
+struct LevelScan {
+    double sum = 0;     // noise sum S
+    double max = -kInf; // largest level; NaN never counts
+    int firstMax = -1;  // lowest and highest bin holding it
+    int lastMax = -1;
+    bool hasMinusOne = false; // a level of exactly -1, where the peak rules reset
+};
+
+// Fills X and Y and finds the sum and the maximum, four bins at a time. The lanes keep four
+// partial sums, so S may differ from a plain running sum in its last bits.
+DTMF_VECTOR_CLONES LevelScan ScanLevels(const double* v, int L, double binWidth, bool cut, double* X,
+                                        double* Y)
+{
+    const V4 zero{0, 0, 0, 0}, minusOne{-1, -1, -1, -1};
+    V4 sum = zero, mx{-kInf, -kInf, -kInf, -kInf}, first{-1, -1, -1, -1}, last = first;
+    V4 index{0, 1, 2, 3};
+    V4i hit{0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= L; i += 4, index += 4) {
+        const V4 x = Load(v + i);
+        Store(X + i, index * binWidth);
+        const V4 y = cut ? (x < zero ? zero : x) : x;
+        Store(Y + i, y);
+        sum += y;
+        const V4i gt = x > mx, ge = x >= mx;
+        mx = gt ? x : mx;
+        first = gt ? index : first;
+        last = ge ? index : last;
+        hit |= x == minusOne;
+    }
+    LevelScan scan;
+    scan.sum = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+    for (int lane = 0; lane < 4; ++lane) {
+        scan.hasMinusOne = scan.hasMinusOne || hit[lane] != 0;
+        if (!(mx[lane] >= scan.max))
+            continue;
+        if (mx[lane] > scan.max) {
+            scan.max = mx[lane];
+            scan.firstMax = int(first[lane]);
+            scan.lastMax = int(last[lane]);
+        } else {
+            scan.firstMax = std::min(scan.firstMax, int(first[lane]));
+            scan.lastMax = std::max(scan.lastMax, int(last[lane]));
+        }
+    }
+    for (; i < L; ++i) {
+        X[i] = i * binWidth;
+        Y[i] = cut && v[i] < 0 ? 0.0 : v[i];
+        scan.sum += Y[i];
+        scan.hasMinusOne = scan.hasMinusOne || v[i] == -1;
+        if (v[i] > scan.max) {
+            scan.max = v[i];
+            scan.firstMax = scan.lastMax = i;
+        } else if (v[i] == scan.max) {
+            scan.lastMax = i;
+        }
+    }
+    return scan;
+}
+
+// The largest level other than `a1`, and the highest bin holding it (-1 if none).
+DTMF_VECTOR_CLONES std::pair<double, int> ScanSecond(const double* v, int L, double a1)
+{
+    const V4 skip{a1, a1, a1, a1};
+    V4 mx{-kInf, -kInf, -kInf, -kInf}, last{-1, -1, -1, -1}, index{0, 1, 2, 3};
+    int i = 0;
+    for (; i + 4 <= L; i += 4, index += 4) {
+        const V4 x = Load(v + i);
+        const V4i other = x != skip;
+        const V4i gt = (x > mx) & other, ge = (x >= mx) & other;
+        mx = gt ? x : mx;
+        last = ge ? index : last;
+    }
+    double best = -kInf;
+    int at = -1;
+    for (int lane = 0; lane < 4; ++lane) {
+        if (mx[lane] > best || (mx[lane] == best && last[lane] > at)) {
+            best = mx[lane];
+            at = int(last[lane]);
+        }
+    }
+    for (; i < L; ++i) {
+        if (v[i] != a1 && v[i] >= best) {
+            best = v[i];
+            at = i;
+        }
+    }
+    return {best, at};
+}
+} // namespace
+
 void EvaluateSpectrum(const std::vector<double>& levels, double binWidth, bool cutMinusAmp, TXYSeries& series,
                       SpectrumPeaks& p)
 {
@@ -142,48 +245,64 @@ void EvaluateSpectrum(const std::vector<double>& levels, double binWidth, bool c
     const std::size_t first = series.X.size();
     series.X.resize(first + L);
     series.Y.resize(first + L);
-    double* X = series.X.data() + first;
-    double* Y = series.Y.data() + first;
 
     // Series and noise sum; the cut hides negative levels from both, not from the peaks.
-    double S = 0;
-    for (int i = 0; i < L; ++i) {
-        X[i] = i * binWidth;
-        if (cutMinusAmp && v[i] < 0) {
-            Y[i] = 0;
-        } else {
-            Y[i] = v[i];
-            S += v[i];
-        }
-    }
+    const LevelScan scan =
+        ScanLevels(v, L, binWidth, cutMinusAmp, series.X.data() + first, series.Y.data() + first);
+    const double S = scan.sum;
 
-    // Strongest bin, scanned upwards: of equal levels the lowest frequency wins.
-    p.a1 = -1000;
-    for (int i = 0; i < L; ++i) {
-        if (v[i] > p.a1) {
-            p.a1 = v[i];
-            p.f1 = i * binWidth;
+    if (!scan.hasMinusOne) {
+        // Without a level of exactly -1 the scans below reduce to maxima: a1 is the largest
+        // level above -1000 at its lowest bin, a0 the largest above -1 at its highest bin.
+        p.a1 = -1000;
+        if (scan.max > p.a1) {
+            p.a1 = scan.max;
+            p.f1 = scan.firstMax * binWidth;
         }
-        // Checked on every bin: once a1 has been reset to 0 only positive levels replace it.
-        if (p.a1 == -1)
-            p.a1 = 0;
-    }
+        p.a0 = -1;
+        p.f0 = 0;
+        if (scan.max > p.a0) {
+            p.a0 = scan.max;
+            p.f0 = scan.lastMax * binWidth;
+        }
+        // a2 starts at -1 and drops to 0 unless the top bin beats -1 (and is not a1); then
+        // the largest other level at its highest bin replaces it if larger.
+        const auto [second, at] = ScanSecond(v, L, p.a1);
+        const double top = L > 0 ? v[L - 1] : -kInf;
+        p.a2 = top > -1 && top != p.a1 ? -1 : 0;
+        if (at >= 0 && second > p.a2) {
+            p.a2 = second;
+            p.f2 = at * binWidth;
+        }
+    } else {
+        // Strongest bin, scanned upwards: of equal levels the lowest frequency wins.
+        p.a1 = -1000;
+        for (int i = 0; i < L; ++i) {
+            if (v[i] > p.a1) {
+                p.a1 = v[i];
+                p.f1 = i * binWidth;
+            }
+            // Checked on every bin: once a1 has been reset to 0 only positive levels replace it.
+            if (p.a1 == -1)
+                p.a1 = 0;
+        }
 
-    // Second strongest bin and fundamental, scanned downwards: of equal levels the highest
-    // frequency wins. A bin equal to a1 never counts as second, its neighbours do.
-    p.a2 = -1;
-    p.a0 = -1;
-    p.f0 = 0;
-    for (int i = L - 1; i >= 0; --i) {
-        if (v[i] > p.a2 && v[i] != p.a1) {
-            p.a2 = v[i];
-            p.f2 = i * binWidth;
-        }
-        if (p.a2 == -1)
-            p.a2 = 0;
-        if (v[i] > p.a0) {
-            p.a0 = v[i];
-            p.f0 = i * binWidth;
+        // Second strongest bin and fundamental, scanned downwards: of equal levels the highest
+        // frequency wins. A bin equal to a1 never counts as second, its neighbours do.
+        p.a2 = -1;
+        p.a0 = -1;
+        p.f0 = 0;
+        for (int i = L - 1; i >= 0; --i) {
+            if (v[i] > p.a2 && v[i] != p.a1) {
+                p.a2 = v[i];
+                p.f2 = i * binWidth;
+            }
+            if (p.a2 == -1)
+                p.a2 = 0;
+            if (v[i] > p.a0) {
+                p.a0 = v[i];
+                p.f0 = i * binWidth;
+            }
         }
     }
 

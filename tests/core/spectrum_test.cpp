@@ -355,3 +355,91 @@ TEST_F(SpectrumTest, TinyFramesAndRequestsStayFinite)
 }
 
 } // namespace
+
+namespace {
+
+// The evaluation rules bin by bin, as plainly as they read: the yardstick for EvaluateSpectrum,
+// which takes shortcuts on long spectra.
+SpectrumPeaks ReferenceEvaluate(const std::vector<double>& v, double binWidth, bool cut, SpectrumPeaks p)
+{
+    const int L = int(v.size());
+    double S = 0;
+    p.a1 = -1000;
+    for (int i = 0; i < L; ++i) {
+        if (!(cut && v[i] < 0))
+            S += v[i];
+        if (v[i] > p.a1) {
+            p.a1 = v[i];
+            p.f1 = i * binWidth;
+        }
+        if (p.a1 == -1)
+            p.a1 = 0;
+    }
+    p.a2 = -1;
+    for (int i = L - 1; i >= 0; --i) {
+        if (v[i] > p.a2 && v[i] != p.a1) {
+            p.a2 = v[i];
+            p.f2 = i * binWidth;
+        }
+        if (p.a2 == -1)
+            p.a2 = 0;
+    }
+    p.noiseLevel = (S - std::max(p.a1, p.a2)) / std::max(L - 1, 1);
+    p.a0 = -1;
+    p.f0 = 0;
+    for (int i = L - 1; i >= 0; --i) {
+        if (v[i] > p.a0) {
+            p.a0 = v[i];
+            p.f0 = i * binWidth;
+        }
+    }
+    return p;
+}
+
+TEST(EvaluateSpectrum, AgreesWithTheBinByBinRulesOnTiesResetsAndNaN)
+{
+    std::mt19937 rng(21);
+    const double pool[] = {-1000, -120, -3, -1.5, -0.5, 0, 0.5, 2, 10, 30, -1};
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int L = trial % 3 == 0 ? 1024 : 1 + int(rng() % 40);
+        const bool withMinusOne = trial % 5 == 0, withNaN = trial % 7 == 0;
+        const int poolSize = withMinusOne ? 11 : 10;
+        // A few distinct values give many ties; sometimes all levels sit below -1.
+        const int spread = 1 + int(rng() % poolSize);
+        const int offset = int(rng() % (poolSize - spread + 1));
+        std::vector<double> v(L);
+        for (double& x : v)
+            x = pool[offset + int(rng() % spread)];
+        if (withNaN)
+            v[rng() % L] = std::nan("");
+        const bool cut = rng() % 2;
+
+        SpectrumPeaks before;
+        before.f1 = 111;
+        before.f2 = 222;
+        const SpectrumPeaks expected = ReferenceEvaluate(v, 2.5, cut, before);
+        TXYSeries series;
+        SpectrumPeaks got = before;
+        EvaluateSpectrum(v, 2.5, cut, series, got);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", L " << L << (cut ? ", cut" : ""));
+        ASSERT_EQ(got.a1, expected.a1);
+        ASSERT_EQ(got.f1, expected.f1);
+        ASSERT_EQ(got.a2, expected.a2);
+        ASSERT_EQ(got.f2, expected.f2);
+        ASSERT_EQ(got.a0, expected.a0);
+        ASSERT_EQ(got.f0, expected.f0);
+        if (withNaN)
+            ASSERT_TRUE(std::isnan(got.noiseLevel));
+        else
+            ASSERT_NEAR(got.noiseLevel, expected.noiseLevel,
+                        1e-9 * std::max(1.0, std::fabs(expected.noiseLevel)));
+        ASSERT_EQ(series.X.size(), std::size_t(L));
+        for (int i = 0; i < L; ++i) {
+            ASSERT_EQ(series.X[i], i * 2.5);
+            const double y = cut && v[i] < 0 ? 0.0 : v[i];
+            ASSERT_TRUE(series.Y[i] == y || (std::isnan(y) && std::isnan(series.Y[i]))) << "bin " << i;
+        }
+    }
+}
+
+} // namespace
