@@ -85,10 +85,9 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     Analyzer = new TDTMF(nullptr, std::move(devices));
     Analyzer->setTriggerOff_Time_ms(2000);
     Analyzer->setFFT_noise(0);
+    // A failure of the constructor (no recording device) reaches Failure from the event loop,
+    // after this connection.
     ConnectAnalyzer();
-    // A failure of the constructor (no recording device) was raised before anyone listened.
-    if (!Analyzer->lastFailure().isEmpty())
-        AnalyzerFailure(Analyzer, Analyzer->lastFailure());
 
     ConnectControls();
     spChange();

@@ -150,7 +150,8 @@ void TForm1::CreatePanel2Controls()
     ind2 = new TShape(Panel2);
     ind2->setBrushColor(QColor(0, 255, 0));
     ind2->setPenColor(Qt::white);
-    lay.add(ind2, QRect(9, 164, 111, 5), leftBottom);
+    // Empty until the first level report, like the "0%" beside it (not 111 of 137 wide).
+    lay.add(ind2, QRect(9, 164, 0, 5), leftBottom);
     level = NewLabel(QStringLiteral("0%"), Panel2);
     MakeGreyText(level);
     lay.add(level, QRect(153, 158, PanelWidth - 2 - 153, level->height()), leftBottom);

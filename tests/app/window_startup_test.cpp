@@ -1,6 +1,8 @@
 // The window as it comes up, its layout at other sizes, and closing it.
 #include "window_fixture.h"
 
+#include "event_loop.h"
+
 #include "GraphicsM.h"
 #include "number_format.h"
 #include "shape.h"
@@ -40,6 +42,7 @@ TEST_F(WindowTest, StartsInSpectrumModeWithEmptyMemoRedBoxAndComponentDefaults)
     EXPECT_FALSE(form->rb3->isChecked());
     EXPECT_TRUE(MemoLines().isEmpty());
     EXPECT_EQ(form->level->text(), QStringLiteral("0%"));
+    EXPECT_EQ(form->ind2->width(), 0);
     EXPECT_EQ(form->Label2->text(), QStringLiteral("Status:"));
 
     EXPECT_FALSE(form->TriggerIndicator);
@@ -149,5 +152,7 @@ TEST(WindowStart, MissingRecordingDeviceIsShownInTheStatusBar)
     ResetAnalysis();
     FakeDevices fakes(/*inputFails=*/true);
     TestForm form(std::move(fakes.devices), FastFailures);
-    EXPECT_EQ(form.sb->currentMessage(), QStringLiteral("fake: no recording device"));
+    EXPECT_TRUE(waitUntil(
+        [&] { return form.sb->currentMessage() == QStringLiteral("fake: no recording device"); }, 2000))
+        << form.sb->currentMessage().toStdString();
 }
