@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -22,18 +23,29 @@ namespace {
 constexpr int Width = 800, Height = 400;
 constexpr std::size_t Big = 10'000'000;
 
-// Mean milliseconds per iteration of each benchmark, for the ratios printed at the end.
-std::map<std::string, double> meanMs;
+// Mean wall-clock and thread-CPU milliseconds per iteration, for the summary printed at the end.
+// The CPU time is the one to read on a busy machine, where the wall clock also counts waiting.
+std::map<std::string, double> meanMs, cpuMs;
+
+double ThreadCpuMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 template <class F> void Timed(benchmark::State& state, const char* name, F pass)
 {
-    double total = 0;
+    double wall = 0, cpu = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
+        const double c0 = ThreadCpuMs();
         pass();
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        cpu += ThreadCpuMs() - c0;
+        wall += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
-    meanMs[name] = total / static_cast<double>(state.iterations());
+    meanMs[name] = wall / static_cast<double>(state.iterations());
+    cpuMs[name] = cpu / static_cast<double>(state.iterations());
 }
 
 void BigSignal(std::vector<double>& x, std::vector<double>& y)
@@ -155,13 +167,14 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     auto show = [](const char* name, double goalMs) {
         if (meanMs.count(name))
-            std::printf("%-14s %9.3f ms  (goal %g ms)\n", name, meanMs[name], goalMs);
+            std::printf("%-14s wall %9.3f ms  cpu %9.3f ms  (goal %g ms)\n", name, meanMs[name], cpuMs[name],
+                        goalMs);
     };
     std::printf("\nOne painting pass at %dx%d:\n", Width, Height);
     show("spectrum1024", 1);
     show("10M", 20);
     if (meanMs.count("10M") && meanMs.count("plain10M"))
-        std::printf("plain polyline of 10M points: %.1f ms, %.0f times the graph's pass\n", meanMs["plain10M"],
-                    meanMs["plain10M"] / meanMs["10M"]);
+        std::printf("plain polyline of 10M points: wall %.1f ms, cpu %.1f ms, %.0f times the graph's pass\n",
+                    meanMs["plain10M"], cpuMs["plain10M"], cpuMs["plain10M"] / cpuMs["10M"]);
     return 0;
 }

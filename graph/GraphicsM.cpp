@@ -41,12 +41,17 @@ int SaturatedSum(int a, int b)
     return static_cast<int>(std::clamp<long long>(s, INT_MIN, INT_MAX));
 }
 
-QPen GridPen(const QColor& c)
+// A dotted grid line (every other pixel) as a strip image: drawing it per grid line is much
+// cheaper than stroking a dashed pen or setting single points.
+QImage DotStrip(int length, bool horizontal, const QColor& c)
 {
-    QPen pen(c, 1, Qt::CustomDashLine);
-    pen.setDashPattern({1, 1});
-    pen.setCosmetic(true);
-    return pen;
+    length = std::max(length, 1);
+    QImage strip(horizontal ? length : 1, horizontal ? 1 : length, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(Qt::transparent);
+    const QRgb dot = c.rgb() | 0xFF000000u;
+    for (int i = 0; i < length; i += 2)
+        strip.setPixel(horizontal ? i : 0, horizontal ? 0 : i, dot);
+    return strip;
 }
 
 QString Fixed(double v, int decimals)
@@ -65,6 +70,12 @@ TIntRect MeasureLabels(const QFontMetrics& fm, int digits, double a, double b)
 QRect ToQRect(int left, int top, int right, int bottom)
 {
     return QRect(left, top, right - left, bottom - top);
+}
+
+CurveData TraceData(const TCurve& c)
+{
+    return CurveData{c.XValues().data(), c.YValues().data(),    c.XValues().size(),
+                     c.Extent().XAscending, c.YBlockMin().data(), c.YBlockMax().data()};
 }
 } // namespace
 
@@ -126,6 +137,7 @@ void TCurve::AddPoint(double AX, double AY)
     x_.push_back(AX);
     y_.push_back(AY);
     Track(AX, AY);
+    AppendToBlocks(blockMin_, blockMax_, y_.size() - 1, AY);
     Repaint();
 }
 
@@ -154,6 +166,7 @@ void TCurve::SetPoints(std::vector<double> X, std::vector<double> Y)
         extent_.MinY = std::min(extent_.MinY, y);
         extent_.MaxY = std::max(extent_.MaxY, y);
     }
+    BuildBlocks(y_.data(), y_.size(), blockMin_, blockMax_);
     Repaint();
 }
 
@@ -161,6 +174,8 @@ void TCurve::Reserve(std::size_t count)
 {
     x_.reserve(count);
     y_.reserve(count);
+    blockMin_.reserve(count >> CurveBlockShift);
+    blockMax_.reserve(count >> CurveBlockShift);
 }
 
 void TCurve::Clear()
@@ -168,9 +183,13 @@ void TCurve::Clear()
     if (x_.capacity() > KeepCapacity) {
         x_ = {};
         y_ = {};
+        blockMin_ = {};
+        blockMax_ = {};
     } else {
         x_.clear();
         y_.clear();
+        blockMin_.clear();
+        blockMax_.clear();
     }
     extent_ = CurveExtent{};
     Repaint();
@@ -673,14 +692,12 @@ void TGraphM::DrawYTicks(QPainter& p, int H)
     const QPen solid(Qt::black, 1);
     const int decimals = graphmath::TickDecimals(yTicks_.Step);
     const int offset = RoundEven((yTicks_.First - viewMinY_) / yPerPixel_);
+    const QImage dots = gridY_ ? DotStrip(plotWidth_ + 1, true, colorGrid_) : QImage();
     double t = yTicks_.First;
     for (int k = 0; k < yTicks_.Count; ++k, t += yTicks_.Step) {
         const int y = bottom - RoundEven(k * yTicks_.Step / yPerPixel_) - offset;
-        if (gridY_) {
-            p.setPen(GridPen(colorGrid_));
-            p.drawLine(right, y, plotLeft_, y);
-            p.setPen(solid);
-        }
+        if (gridY_)
+            p.drawImage(plotLeft_, y, dots);
         p.drawLine(plotLeft_, y, plotLeft_ - TickLength, y);
         const QRect box = ToQRect(plotLeft_ - YLabelGap - yLabelExtent_.Right, y - yLabelExtent_.Bottom / 2,
                                   plotLeft_ - YLabelGap, y + yLabelExtent_.Bottom / 2);
@@ -699,14 +716,12 @@ void TGraphM::DrawXTicks(QPainter& p, int H)
     const int decimals = graphmath::TickDecimals(xTicks_.Step);
     const int offset = RoundEven((xTicks_.First - viewMinX_) / xPerPixel_);
     const int half = xLabelExtent_.Right / 2;
+    const QImage dots = gridX_ ? DotStrip(plotHeight_ + 1, false, colorGrid_) : QImage();
     double t = xTicks_.First;
     for (int k = 0; k < xTicks_.Count; ++k, t += xTicks_.Step) {
         const int x = plotLeft_ + offset + RoundEven(k * xTicks_.Step / xPerPixel_);
-        if (gridX_) {
-            p.setPen(GridPen(colorGrid_));
-            p.drawLine(x, bottom - plotHeight_, x, bottom);
-            p.setPen(solid);
-        }
+        if (gridX_)
+            p.drawImage(x, bottom - plotHeight_, dots);
         p.drawLine(x, bottom, x, bottom + TickLength);
         const QRect box = ToQRect(x - half, bottom + XLabelGap, x + half, bottom + XLabelGap + xLabelExtent_.Bottom);
         p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, Fixed(t, decimals));
@@ -750,7 +765,7 @@ void TGraphM::DrawCurves(QPainter& p, int H)
         p.setPen(pen);
         p.setBrush(c->ColorGraph());
 
-        const CurveData data{c->XValues().data(), c->YValues().data(), c->XValues().size(), c->Extent().XAscending};
+        const CurveData data = TraceData(*c);
         lines.clear();
         TraceCurve(data, map, clip, lines);
         DrawPolylines(p, lines, penWidth <= 1);

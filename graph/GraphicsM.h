@@ -71,6 +71,9 @@ public:
 
     // Facts kept up to date point by point so that painting never rescans the data.
     const CurveExtent& Extent() const { return extent_; }
+    // Lowest and highest Y of each block of 256 consecutive points (NaN skipped).
+    const std::vector<double>& YBlockMin() const { return blockMin_; }
+    const std::vector<double>& YBlockMax() const { return blockMax_; }
 
 private:
     friend class TCurves;
@@ -85,6 +88,8 @@ private:
     std::vector<double> x_;
     std::vector<double> y_;
     CurveExtent extent_;
+    std::vector<double> blockMin_;
+    std::vector<double> blockMax_;
 };
 
 // The graph's list of curves. Indexes follow the order of Add.

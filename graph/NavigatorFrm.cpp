@@ -95,7 +95,8 @@ void TNavigator::PaintClient(QPainter& p)
         if (c->LastIndex() <= 1)
             continue;
         p.setPen(QPen(c->ColorGraph(), 1));
-        const CurveData data{c->XValues().data(), c->YValues().data(), c->XValues().size(), c->Extent().XAscending};
+        const CurveData data{c->XValues().data(), c->YValues().data(),    c->XValues().size(),
+                             c->Extent().XAscending, c->YBlockMin().data(), c->YBlockMax().data()};
         lines.clear();
         TraceCurve(data, map, QRect(0, 0, cw, ch), lines);
         DrawPolylines(p, lines, true);

@@ -80,7 +80,7 @@ private:
 
     void Start(double x, double y)
     {
-        current_.clear();
+        current_ = QPolygon();
         current_.append(QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))));
         open_ = true;
     }
@@ -95,8 +95,8 @@ private:
     void Flush()
     {
         if (open_ && current_.size() >= 2)
-            out_.push_back(current_);
-        current_.clear();
+            out_.push_back(std::move(current_));
+        current_ = QPolygon(); // clear() of a shared list would allocate its whole capacity again
         open_ = false;
     }
 
@@ -161,17 +161,39 @@ void MinMax(const double* y, std::size_t first, std::size_t last, double& lo, do
     }
 }
 
-void FiniteMinMax(const double* y, std::size_t first, std::size_t last, double& lo, double& hi)
+// MinMax over y[first, last), taking whole blocks from the block table where there is one.
+void RangeMinMax(const CurveData& c, std::size_t first, std::size_t last, double& lo, double& hi)
 {
-    MinMax(y, first, last, lo, hi);
+    constexpr std::size_t block = std::size_t{1} << CurveBlockShift;
+    if (!c.BlockLo || !c.BlockHi || last - first < 2 * block) {
+        MinMax(c.Y, first, last, lo, hi);
+        return;
+    }
+    const std::size_t b0 = (first + block - 1) >> CurveBlockShift; // first whole block
+    const std::size_t b1 = last >> CurveBlockShift;                // past the last whole block
+    double l2, h2;
+    MinMax(c.Y, first, b0 << CurveBlockShift, lo, hi);
+    MinMax(c.Y, b1 << CurveBlockShift, last, l2, h2);
+    lo = std::min(lo, l2);
+    hi = std::max(hi, h2);
+    for (std::size_t b = b0; b < b1; ++b) {
+        lo = c.BlockLo[b] < lo ? c.BlockLo[b] : lo;
+        hi = c.BlockHi[b] > hi ? c.BlockHi[b] : hi;
+    }
+}
+
+void FiniteMinMax(const CurveData& c, std::size_t first, std::size_t last, double& lo, double& hi)
+{
+    RangeMinMax(c, first, last, lo, hi);
     if (std::isfinite(lo) && std::isfinite(hi))
         return;
+    // An infinity somewhere: look at every point of this column.
     lo = std::numeric_limits<double>::infinity();
     hi = -lo;
     for (std::size_t k = first; k < last; ++k) {
-        if (std::isfinite(y[k])) {
-            lo = std::min(lo, y[k]);
-            hi = std::max(hi, y[k]);
+        if (std::isfinite(c.Y[k])) {
+            lo = std::min(lo, c.Y[k]);
+            hi = std::max(hi, c.Y[k]);
         }
     }
 }
@@ -252,7 +274,7 @@ void TraceAscending(const CurveData& c, const PixelMap& m, const QRect& bounds, 
                 sink.Break();
             } else {
                 double lo, hi;
-                FiniteMinMax(c.Y, f, l, lo, hi);
+                FiniteMinMax(c, f, l, lo, hi);
                 sink.Add(column, m.Py(c.Y[f]));
                 sink.Add(column, m.Py(lo));
                 sink.Add(column, m.Py(hi));
@@ -302,6 +324,27 @@ void TraceAny(const CurveData& c, const PixelMap& m, PolylineSink& sink)
 }
 
 } // namespace
+
+void AppendToBlocks(std::vector<double>& lo, std::vector<double>& hi, std::size_t index, double y)
+{
+    const std::size_t b = index >> CurveBlockShift;
+    if (b >= lo.size()) {
+        lo.resize(b + 1, std::numeric_limits<double>::infinity());
+        hi.resize(b + 1, -std::numeric_limits<double>::infinity());
+    }
+    lo[b] = y < lo[b] ? y : lo[b];
+    hi[b] = y > hi[b] ? y : hi[b];
+}
+
+void BuildBlocks(const double* y, std::size_t n, std::vector<double>& lo, std::vector<double>& hi)
+{
+    constexpr std::size_t block = std::size_t{1} << CurveBlockShift;
+    const std::size_t blocks = (n + block - 1) / block;
+    lo.resize(blocks);
+    hi.resize(blocks);
+    for (std::size_t b = 0; b < blocks; ++b)
+        MinMax(y, b * block, std::min(n, (b + 1) * block), lo[b], hi[b]);
+}
 
 void TraceCurve(const CurveData& curve, const PixelMap& map, const QRect& visible, std::vector<QPolygon>& out)
 {

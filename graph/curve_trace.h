@@ -32,12 +32,24 @@ struct PixelMap {
     double Py(double y) const;
 };
 
+// Lowest and highest Y of each block of 2^CurveBlockShift consecutive points (NaN skipped, an
+// all-NaN block holds +inf / -inf). With them a column of an ascending curve costs its two partial
+// blocks plus one look-up per whole block instead of a look at every point.
+constexpr int CurveBlockShift = 8;
+
 struct CurveData {
     const double* X = nullptr;
     const double* Y = nullptr;
     std::size_t Count = 0;
     bool XAscending = false;
+    const double* BlockLo = nullptr; // optional, ceil(Count / 2^CurveBlockShift) entries
+    const double* BlockHi = nullptr;
 };
+
+// Keeps the block table up to date after point `index` (the last one) was appended.
+void AppendToBlocks(std::vector<double>& lo, std::vector<double>& hi, std::size_t index, double y);
+// Builds the block table of n values.
+void BuildBlocks(const double* y, std::size_t n, std::vector<double>& lo, std::vector<double>& hi);
 
 // Appends to `out` the polylines that draw the curve inside `visible` (pixels outside it may be
 // drawn too; the painter's clipping cuts them).

@@ -49,13 +49,20 @@ QImage DrawEveryPoint(const std::vector<double>& x, const std::vector<double>& y
 }
 
 QImage DrawTraced(const std::vector<double>& x, const std::vector<double>& y, bool ascending, const PixelMap& m,
-                  std::size_t* vertices = nullptr)
+                  std::size_t* vertices = nullptr, bool blocks = true)
 {
     QImage img = Blank();
     QPainter p(&img);
     p.setPen(QPen(Qt::black, 1));
+    std::vector<double> lo, hi;
+    BuildBlocks(y.data(), y.size(), lo, hi);
+    CurveData data{x.data(), y.data(), x.size(), ascending};
+    if (blocks) {
+        data.BlockLo = lo.data();
+        data.BlockHi = hi.data();
+    }
     std::vector<QPolygon> lines;
-    TraceCurve(CurveData{x.data(), y.data(), x.size(), ascending}, m, QRect(0, 0, W, H), lines);
+    TraceCurve(data, m, QRect(0, 0, W, H), lines);
     DrawPolylines(p, lines, true);
     std::size_t n = 0;
     for (const QPolygon& line : lines)
@@ -154,12 +161,14 @@ TEST(CurveTrace, SamePictureAsJoiningEveryPoint)
     }
 
     for (const Case& c : cases) {
-        std::size_t vertices = 0;
-        const QImage traced = DrawTraced(c.x, c.y, c.ascending, c.map, &vertices);
         const QImage plain = DrawEveryPoint(c.x, c.y, c.map);
-        EXPECT_EQ(DifferentPixels(traced, plain), 0) << c.name;
-        if (c.x.size() > 10000 && c.ascending) {
-            EXPECT_LT(vertices, 4u * (W + 130)) << c.name << ": one column keeps at most four vertices";
+        for (bool blocks : {false, true}) {
+            std::size_t vertices = 0;
+            const QImage traced = DrawTraced(c.x, c.y, c.ascending, c.map, &vertices, blocks);
+            EXPECT_EQ(DifferentPixels(traced, plain), 0) << c.name << (blocks ? " with" : " without") << " blocks";
+            if (c.x.size() > 10000 && c.ascending) {
+                EXPECT_LT(vertices, 4u * (W + 130)) << c.name << ": one column keeps at most four vertices";
+            }
         }
     }
 }
@@ -191,6 +200,21 @@ TEST(CurveTrace, NonFinitePointsBreakTheLine)
         EXPECT_FALSE(Dark(img, 10 + 135, H - 15)) << ascending << ": the gap around the NaN";
         EXPECT_TRUE(Dark(img, 10 + 225, H - 15)) << ascending;
     }
+}
+
+TEST(CurveTrace, AnInfinityInsideAColumnIsLeftOutOfIt)
+{
+    // 1000 points per column; one of them infinite. The column keeps the range of the others.
+    std::vector<double> x(100000), y(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        x[i] = static_cast<double>(i);
+        y[i] = (i % 1000 == 500) ? 80 : 20;
+    }
+    y[50200] = std::numeric_limits<double>::infinity();
+    const QImage img = DrawTraced(x, y, true, Map(0, 1e-3, 0, 1));
+    EXPECT_TRUE(Dark(img, 10 + 50, H - 10 - 50));
+    EXPECT_FALSE(Dark(img, 10 + 50, H - 10 - 85)) << "nothing above the finite values";
+    EXPECT_FALSE(Dark(img, 10 + 50, 0));
 }
 
 TEST(CurveTrace, MarkersSkipTheFirstPointAndRepeats)
