@@ -5,6 +5,7 @@
 #include "cli_args.h"
 #include "commands.h"
 #include "parallel_for.h"
+#include "strict_detector.h"
 
 #include <chrono>
 #include <cstdio>
@@ -27,6 +28,10 @@ const char* const DecodeHelp =
     "  --fft N        FFT length requested (FFT_point, default 2048)\n"
     "  --window W     FFT window: dB_0 (rectangular, default), dB_54, dB_67, dB_72, dB_92\n"
     "  --threads N    blocks analysed in parallel by N threads (default: one per processor)\n"
+    "  --strict       a stricter key decision instead of the analyser's: both tones measured\n"
+    "                 against the standard DTMF grid (offsets up to 1.5 %% pass, 3.5 %% fail),\n"
+    "                 twist up to 8 dB, nothing else near the tones; --window and --fft do not\n"
+    "                 apply\n"
     "  --reference    analyse every block with the library's ComputeSpectrum/EvaluateSpectrum\n"
     "                 (slow; the default path gives the same keys)\n"
     "  --stats        print blocks, time and speed to standard error\n"
@@ -54,7 +59,8 @@ int runDecode(const Args& args)
                         {"reference", 0, false},
                         {"stats", 0, false},
                         {"blocks", 0, false},
-                        {"threads", 0, true}});
+                        {"threads", 0, true},
+                        {"strict", 0, false}});
     if (a.operands().size() != 1)
         throw UsageError(a.operands().empty() ? "decode needs a FILE (or - for standard input)"
                                               : "decode takes one FILE");
@@ -78,9 +84,15 @@ int runDecode(const Args& args)
     // Each block is analysed on its own, in parallel; what the pipeline carries from block
     // to block (f1, f2) and the grouping into presses then run in stream order.
     ParallelFor pool(threads);
+    const bool strict = a.has("strict");
     std::vector<std::unique_ptr<BlockAnalyser>> analysers;
-    for (int t = 0; t < pool.threads(); ++t)
+    std::vector<std::unique_ptr<StrictKeyDetector>> strictDetectors;
+    for (int t = 0; t < pool.threads(); ++t) {
         analysers.push_back(std::make_unique<BlockAnalyser>(settings, reference));
+        if (strict)
+            strictDetectors.push_back(std::make_unique<StrictKeyDetector>());
+    }
+    std::vector<std::string> strictKeys;
     KeyTracker tracker;
     BlockCutter cutter(AnalysisState::CaptureBlockSize, hop);
     PressGrouper grouper(minRun);
@@ -90,12 +102,17 @@ int runDecode(const Args& args)
     auto analyseReady = [&] {
         const std::size_t n = cutter.ready();
         peaks.resize(n);
+        strictKeys.resize(n);
         pool.run(n, [&](int t, std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i)
-                peaks[i] = analysers[std::size_t(t)]->analyse(cutter.block(i), AnalysisState::CaptureBlockSize);
+            for (std::size_t i = begin; i < end; ++i) {
+                if (strict)
+                    strictKeys[i] = strictDetectors[std::size_t(t)]->decide(cutter.block(i));
+                else
+                    peaks[i] = analysers[std::size_t(t)]->analyse(cutter.block(i), AnalysisState::CaptureBlockSize);
+            }
         });
         for (std::size_t i = 0; i < n; ++i) {
-            const std::string& key = tracker.apply(peaks[i]);
+            const std::string& key = strict ? strictKeys[i] : tracker.apply(peaks[i]);
             const long long start = cutter.start(i);
             if (everyBlock) {
                 std::printf("%.3f %s %.0f %.0f %.2f %.2f\n", double(start) / CaptureStream::Rate,

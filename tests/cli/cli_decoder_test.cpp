@@ -3,6 +3,7 @@
 #include "block_decoder.h"
 #include "cli_args.h"
 #include "dtmf_keys.h"
+#include "strict_detector.h"
 
 #include <gtest/gtest.h>
 
@@ -186,4 +187,43 @@ TEST(ParsedArgs, RejectsWhatItDoesNotKnow)
         ParsedArgs a({std::string("--hop=") + v}, specs);
         EXPECT_THROW(a.intValue("hop", 0, 1, 2048), UsageError) << v;
     }
+}
+
+// --strict holds to the receiver limits: offsets up to 1.5 % pass and 3.5 % fail, twist up to
+// 4 dB passes and 10 dB fails, harmonics of a voice (several partials per group) never pass.
+TEST(StrictKeyDetector, AcceptsAndRejectsAtTheReceiverLimits)
+{
+    struct Case {
+        const char* what;
+        double offset, twistDb, noise;
+        bool key;
+    } cases[] = {
+        {"exact", 0, 0, 0, true},         {"+1.5 %", 0.015, 0, 0, true},   {"-1.5 %", -0.015, 0, 0, true},
+        {"+3.5 %", 0.035, 0, 0, false},   {"-3.5 %", -0.035, 0, 0, false}, {"+4 dB twist", 0, 4, 0, true},
+        {"-4 dB twist", 0, -4, 0, true},  {"+10 dB twist", 0, 10, 0, false}, {"0 dB SNR", 0, 0, 10, true},
+    };
+    StrictKeyDetector strict;
+    std::mt19937 rng(3);
+    const char* rows[] = {"123a", "456b", "789c", "*0#d"};
+    const double lows[] = {697, 770, 852, 941}, highs[] = {1209, 1336, 1477, 1633};
+    for (const Case& c : cases) {
+        for (int r = 0; r < 4; ++r) {
+            for (int col = 0; col < 4; ++col) {
+                double amp = 10;  // each tone; the noise of "0 dB SNR" has the power of both
+                double tw = std::pow(10, c.twistDb / 40);
+                auto b = makeBlock({{lows[r] * (1 + c.offset), amp / tw, 0.3}, {highs[col] * (1 + c.offset), amp * tw, 1.1}},
+                                   c.noise, rng, r * 977 + col);
+                std::string want = c.key ? std::string(1, rows[r][col]) : std::string();
+                EXPECT_EQ(strict.decide(b.data()), want) << c.what << ", key " << rows[r][col];
+            }
+        }
+    }
+    // A voiced sound: 140 Hz with falling harmonics, some of them near row and column tones.
+    std::vector<Tone> voice;
+    for (int h = 1; h <= 20; ++h)
+        voice.push_back({140.0 * h, 40.0 / h, h * 0.7});
+    auto b = makeBlock(voice, 0.5, rng);
+    EXPECT_EQ(strict.decide(b.data()), "");
+    std::vector<std::uint8_t> silence(Block, 128);
+    EXPECT_EQ(strict.decide(silence.data()), "");
 }
