@@ -164,8 +164,9 @@ TEST(PressGrouper, OnePressPerRunOfTheMinimumLength)
             }
         }
         EXPECT_EQ(got, c.presses) << c.blocks;
-        if (c.blocks == "--55--5-66")
+        if (c.blocks == "--55--5-66") {
             EXPECT_EQ(starts, (std::vector<long long>{200, 800}));
+        }
     }
 }
 
