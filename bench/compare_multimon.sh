@@ -2,9 +2,10 @@
 # Compares `dtmfscope-cli decode` with multimon-ng's DTMF decoder on a corpus generated here with
 # sox and espeak-ng: clean key sequences with 40..250 ms tones, white noise at 20/10/6/0 dB SNR,
 # +-4 dB twist, +-1.5 % and +-3.5 % frequency offsets, speech and music-like sound without keys.
-# Prints per set, for both decoders: keys found, missed, extra and wrong (an edit-distance
-# alignment of the decoded sequence against the sent one), then the throughput of both on a
-# 10-minute 44.1 kHz WAV, measured in the same run.
+# Prints per set, for dtmfscope-cli (the analyser's own key decision, and the separate --strict
+# one) and multimon-ng: keys found, missed, extra and wrong (an edit-distance alignment of the
+# decoded sequence against the sent one), then the throughput of all three on a 10-minute
+# 44.1 kHz WAV, measured in the same run (wall time, and CPU time which other load disturbs less).
 #
 #   bench/compare_multimon.sh [path/to/dtmfscope-cli] [decode options...]
 #   CORPUS=DIR keeps the corpus in DIR and reuses it on later runs; RUNS=N repeats the timing
@@ -132,7 +133,7 @@ SETS=(clean-40ms clean-50ms clean-70ms clean-100ms clean-250ms clean-repeats-70m
       noise-20dB noise-10dB noise-6dB noise-0dB twist+4dB twist-4dB
       offset+1.5% offset-1.5% offset+3.5% offset-3.5% speech music)
 
-decode_ours() { "$CLI" decode "${DECODE_OPTS[@]}" "$1" | awk '{print toupper($2)}' | tr -d '\n'; }
+decode_ours() { "$CLI" decode "${DECODE_OPTS[@]}" "$@" | awk '{print toupper($2)}' | tr -d '\n'; }
 decode_multimon() { multimon-ng -q -c -a DTMF -t wav "$1" 2>/dev/null | awk '/^DTMF:/ {print $2}' | tr -d '\n'; }
 
 score() {  # EXPECTED GOT -> "found missed extra wrong"
@@ -162,16 +163,24 @@ EOF
 
 echo
 echo "decode options: ${DECODE_OPTS[*]:-(defaults)}"
-printf '%-20s %5s | %-27s | %-27s\n' "set" "keys" "dtmfscope-cli" "multimon-ng"
-printf '%-20s %5s | %6s %6s %6s %6s | %6s %6s %6s %6s\n' "" "sent" found missed extra wrong found missed extra wrong
+printf '%-19s %4s | %-23s | %-23s | %-23s\n' "" "" "dtmfscope-cli decode" "dtmfscope-cli --strict" "multimon-ng -a DTMF"
+printf '%-19s %4s |' "set" "sent"
+for _ in 1 2 3; do printf ' %5s %5s %5s %5s |' found miss extra wrong; done
+echo
 for s in "${SETS[@]}"; do
   exp=$(cat "$s.expected")
   ours=$(decode_ours "$s.wav")
+  strict=$(decode_ours --strict "$s.wav")
   theirs=$(decode_multimon "$s.wav")
-  read -r of om oe ow < <(score "$exp" "$ours")
-  read -r tf tm te tw < <(score "$exp" "$theirs")
-  printf '%-20s %5d | %6d %6d %6d %6d | %6d %6d %6d %6d\n' "$s" "${#exp}" "$of" "$om" "$oe" "$ow" "$tf" "$tm" "$te" "$tw"
-  if [ "${VERBOSE:-0}" = 1 ]; then printf '    sent %s\n    ours %s\n    mmon %s\n' "$exp" "$ours" "$theirs"; fi
+  printf '%-19s %4d |' "$s" "${#exp}"
+  for got in "$ours" "$strict" "$theirs"; do
+    read -r f m e w < <(score "$exp" "$got")
+    printf ' %5d %5d %5d %5d |' "$f" "$m" "$e" "$w"
+  done
+  echo
+  if [ "${VERBOSE:-0}" = 1 ]; then
+    printf '    sent   %s\n    ours   %s\n    strict %s\n    mmon   %s\n' "$exp" "$ours" "$strict" "$theirs"
+  fi
 done
 
 # Throughput: ten minutes of keys in noise (10 dB SNR), 44100 Hz 16-bit mono.
@@ -187,27 +196,35 @@ fi
 secs=$(soxi -D long-600s.wav)
 cat long-600s.wav > /dev/null   # into the page cache for both
 
-best() {  # best wall time of RUNS runs of the command
+best() {  # best wall time and best CPU time (user + system, children included) of RUNS runs
   python3 - "$RUNS" "$@" <<'EOF'
-import subprocess, sys, time
+import os, subprocess, sys, time
 runs = int(sys.argv[1]); cmd = sys.argv[2:]
-best = None
+wall = cpu = None
 for _ in range(runs):
+    before = os.times()
     t = time.perf_counter()
     subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
     t = time.perf_counter() - t
-    best = t if best is None or t < best else best
-print(f"{best:.4f}")
+    after = os.times()
+    c = (after.children_user - before.children_user) + (after.children_system - before.children_system)
+    wall = t if wall is None else min(wall, t)
+    cpu = c if cpu is None else min(cpu, c)
+print(f"{wall:.4f} {cpu:.4f}")
 EOF
 }
-t_ours=$(best "$CLI" decode "${DECODE_OPTS[@]}" long-600s.wav)
-t_theirs=$(best multimon-ng -q -c -a DTMF -t wav long-600s.wav)
+read -r w_ours c_ours < <(best "$CLI" decode "${DECODE_OPTS[@]}" long-600s.wav)
+read -r w_strict c_strict < <(best "$CLI" decode --strict "${DECODE_OPTS[@]}" long-600s.wav)
+read -r w_theirs c_theirs < <(best multimon-ng -q -c -a DTMF -t wav long-600s.wav)
 echo
-printf 'throughput on %.0f s of 44.1 kHz 16-bit mono WAV (best of %d runs, wall time):\n' "$secs" "$RUNS"
-python3 - "$secs" "$t_ours" "$t_theirs" <<'EOF'
+printf 'throughput on %.0f s of 44.1 kHz 16-bit mono WAV, best of %d runs (%s processors, load %s):\n' \
+  "$secs" "$RUNS" "$(nproc)" "$(cut -d' ' -f1 /proc/loadavg)"
+python3 - "$secs" "$w_ours" "$c_ours" "$w_strict" "$c_strict" "$w_theirs" "$c_theirs" <<'EOF'
 import sys
-secs, ours, theirs = map(float, sys.argv[1:])
-print(f"  dtmfscope-cli decode  {ours:8.3f} s  {secs / ours:8.0f}x real time")
-print(f"  multimon-ng -a DTMF   {theirs:8.3f} s  {secs / theirs:8.0f}x real time")
-print(f"  ratio                 {theirs / ours:8.2f}")
+secs, wo, co, ws, cs, wt, ct = map(float, sys.argv[1:])
+print(f"  {'':24} {'wall s':>8} {'x real time':>12} {'CPU s':>8} {'x real time':>12}")
+for name, w, c in (("dtmfscope-cli decode", wo, co), ("dtmfscope-cli --strict", ws, cs),
+                   ("multimon-ng -a DTMF", wt, ct)):
+    print(f"  {name:24} {w:8.3f} {secs / w:12.0f} {c:8.3f} {secs / c:12.0f}")
+print(f"  decode against multimon-ng: {wt / wo:.2f}x faster (wall), {ct / co:.2f}x (CPU)")
 EOF
