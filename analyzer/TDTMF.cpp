@@ -140,21 +140,21 @@ void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
     assembler_.push(data, count, [this](const std::uint8_t* block, std::size_t n) {
         try {
             HandleCapturedBlock(block, n);
-            blockFailure_.clear();
+            repeatingFailure_.clear();
         } catch (const std::exception& e) {
-            reportBlockFailure(QString::fromUtf8(e.what()));
+            reportRepeatingFailure(
+                tr("Analysis of a captured block failed: %1").arg(QString::fromUtf8(e.what())));
         } catch (...) {
-            reportBlockFailure(tr("unknown error"));
+            reportRepeatingFailure(tr("Analysis of a captured block failed."));
         }
     });
 }
 
-void TDTMF::reportBlockFailure(const QString& what)
+void TDTMF::reportRepeatingFailure(const QString& message)
 {
-    const QString message = tr("Analysis of a captured block failed: %1").arg(what);
-    if (message == blockFailure_)
-        return; // the same failure on every block: once is enough
-    blockFailure_ = message;
+    if (message == repeatingFailure_)
+        return; // the same failure on every block or tick: once is enough
+    repeatingFailure_ = message;
     reportFailure(message);
 }
 
@@ -206,9 +206,9 @@ void TDTMF::FrameTimerTick()
         emit Spektra(this, st.SpectrumSeries, st.NoiseLevel);
         CheckLevelTrigger();
     } catch (const std::exception& e) {
-        reportFailure(QString::fromUtf8(e.what()));
+        reportRepeatingFailure(tr("Showing the analysis failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
-        reportFailure(tr("unknown error"));
+        reportRepeatingFailure(tr("Showing the analysis failed."));
     }
 }
 

@@ -140,7 +140,7 @@ private:
     void CloseCapture();
     void onCapturedData(const std::uint8_t* data, std::size_t count);
     void reportFailure(const QString& message);
-    void reportBlockFailure(const QString& what);
+    void reportRepeatingFailure(const QString& message);
 
     // Noise random-bit generator (TDTMF_noise.cpp).
     void HarvestNoiseSample(int s);
@@ -172,7 +172,7 @@ private:
     BlockAssembler assembler_{AnalysisState::CaptureBlockSize};
     QString lastFailure_;
     bool constructing_ = true;   // failures found by the constructor reach Failure from the event loop
-    QString blockFailure_;       // a failure of the block pipeline, reported once while it repeats
+    QString repeatingFailure_;   // a failure of a block or tick, reported once while it repeats
 
     QString about_;
     QString dtmfKeys_;

@@ -326,6 +326,16 @@ TEST_F(CoreComponentTest, AFailingHandlerIsReportedOnceAndCaptureGoesOn)
     EXPECT_EQ(calls, 4);
     ASSERT_EQ(failures_.size(), 1u);
     EXPECT_NE(failures_[0].find("handler broke"), std::string::npos);
+
+    // The same for the frame timer's events: reported, and the ticks go on.
+    QObject::connect(dtmf_.get(), &TDTMF::Spektra,
+                     [](TDTMF*, const TXYSeries&, double) { throw std::runtime_error("display broke"); });
+    const int osc = dataOsc_;
+    dtmf_->FrameTimerTick();
+    dtmf_->FrameTimerTick();
+    EXPECT_EQ(dataOsc_, osc + 2);
+    ASSERT_EQ(failures_.size(), 2u);
+    EXPECT_NE(failures_[1].find("display broke"), std::string::npos);
 }
 
 } // namespace
