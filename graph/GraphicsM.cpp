@@ -74,7 +74,7 @@ QRect ToQRect(int left, int top, int right, int bottom)
 
 CurveData TraceData(const TCurve& c)
 {
-    return CurveData{c.XValues().data(), c.YValues().data(),    c.XValues().size(),
+    return CurveData{c.XValues().data(),    c.YValues().data(),   c.XValues().size(),
                      c.Extent().XAscending, c.YBlockMin().data(), c.YBlockMax().data()};
 }
 } // namespace
@@ -241,7 +241,8 @@ TCurves::~TCurves() = default;
 
 TCurve* TCurves::Add()
 {
-    std::unique_ptr<TCurve> curve = ownerGraph_ ? ownerGraph_->CreateCurve(this) : std::make_unique<TCurve>(this);
+    std::unique_ptr<TCurve> curve =
+        ownerGraph_ ? ownerGraph_->CreateCurve(this) : std::make_unique<TCurve>(this);
     curve->collection_ = this;
     items_.push_back(std::move(curve));
     Update(nullptr);
@@ -539,8 +540,8 @@ void TGraphM::ShowNavigator(bool Value)
 void TGraphM::FeedNavigator()
 {
     if (navigator_)
-        navigator_->SetView(curves_.get(), scale_ > 100, maxXValue_, minXValue_, maxYValue_, minYValue_, viewMaxX_,
-                            viewMinX_, viewMaxY_, viewMinY_);
+        navigator_->SetView(curves_.get(), scale_ > 100, maxXValue_, minXValue_, maxYValue_, minYValue_,
+                            viewMaxX_, viewMinX_, viewMaxY_, viewMinY_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -723,7 +724,8 @@ void TGraphM::DrawXTicks(QPainter& p, int H)
         if (gridX_)
             p.drawImage(x, bottom - plotHeight_, dots);
         p.drawLine(x, bottom, x, bottom + TickLength);
-        const QRect box = ToQRect(x - half, bottom + XLabelGap, x + half, bottom + XLabelGap + xLabelExtent_.Bottom);
+        const QRect box =
+            ToQRect(x - half, bottom + XLabelGap, x + half, bottom + XLabelGap + xLabelExtent_.Bottom);
         p.drawText(box, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, Fixed(t, decimals));
     }
     p.setPen(QPen(colorAxis_, 1));
@@ -800,8 +802,9 @@ void TGraphM::mouseMoveEvent(QMouseEvent* event)
 {
     event->accept();
     const QPoint pos = event->position().toPoint();
-    const bool nothingHeld = event->buttons() == Qt::NoButton &&
-                             !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    const bool nothingHeld =
+        event->buttons() == Qt::NoButton &&
+        !(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
     if (nothingHeld || !panArmed_ || scale_ <= 100 || pos == anchor_)
         return;
     HideHint();
@@ -975,7 +978,9 @@ QString TGraphM::HintText(QPoint P)
     TCurvePoint value;
     if (!FindPointAt(P, index, value))
         return {};
-    return QStringLiteral("%1: (x:%2, y:%3)").arg(index).arg(Fixed(value.X, decimalHint_), Fixed(value.Y, decimalHint_));
+    return QStringLiteral("%1: (x:%2, y:%3)")
+        .arg(index)
+        .arg(Fixed(value.X, decimalHint_), Fixed(value.Y, decimalHint_));
 }
 
 void TGraphM::ShowHintAt(QPoint P)

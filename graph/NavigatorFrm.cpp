@@ -19,7 +19,8 @@ bool Usable(double pixelsPerUnit)
 } // namespace
 
 TNavigator::TNavigator(TGraphM* graph)
-    : QWidget(graph, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
+    : QWidget(graph,
+              Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
       graph_(graph)
 {
     setWindowTitle(QStringLiteral("Navigator"));
@@ -37,8 +38,8 @@ void TNavigator::setClientSize(int width, int height)
     resize(std::max(width, 0) + 2 * BorderWidth, std::max(height, 0) + 2 * BorderWidth);
 }
 
-void TNavigator::SetView(TCurves* ACurves, bool AZoomed, double AMaxX, double AMinX, double AMaxY, double AMinY,
-                         double AViewMaxX, double AViewMinX, double AViewMaxY, double AViewMinY)
+void TNavigator::SetView(TCurves* ACurves, bool AZoomed, double AMaxX, double AMinX, double AMaxY,
+                         double AMinY, double AViewMaxX, double AViewMinX, double AViewMaxY, double AViewMinY)
 {
     curves_ = ACurves;
     zoomed_ = AZoomed;
@@ -95,7 +96,7 @@ void TNavigator::PaintClient(QPainter& p)
         if (c->LastIndex() <= 1)
             continue;
         p.setPen(QPen(c->ColorGraph(), 1));
-        const CurveData data{c->XValues().data(), c->YValues().data(),    c->XValues().size(),
+        const CurveData data{c->XValues().data(),    c->YValues().data(),   c->XValues().size(),
                              c->Extent().XAscending, c->YBlockMin().data(), c->YBlockMax().data()};
         lines.clear();
         TraceCurve(data, map, QRect(0, 0, cw, ch), lines);

@@ -199,7 +199,8 @@ void FiniteMinMax(const CurveData& c, std::size_t first, std::size_t last, doubl
 }
 
 // The first index in [from, end) whose column lies right of `column`, by galloping then bisection.
-std::size_t NextColumn(const CurveData& c, const PixelMap& m, std::size_t from, std::size_t end, double column)
+std::size_t NextColumn(const CurveData& c, const PixelMap& m, std::size_t from, std::size_t end,
+                       double column)
 {
     if (from >= end || m.Px(c.X[from]) > column)
         return from;

@@ -53,7 +53,8 @@ void BuildBlocks(const double* y, std::size_t n, std::vector<double>& lo, std::v
 
 // Appends to `out` the polylines that draw the curve inside `visible` (pixels outside it may be
 // drawn too; the painter's clipping cuts them).
-void TraceCurve(const CurveData& curve, const PixelMap& map, const QRect& visible, std::vector<QPolygon>& out);
+void TraceCurve(const CurveData& curve, const PixelMap& map, const QRect& visible,
+                std::vector<QPolygon>& out);
 
 // Draws the traced polylines with the painter's pen. A thin pen also sets every vertex pixel:
 // the painter leaves out the joint pixel where a line turns back on itself (the tip of a peak),

@@ -122,8 +122,9 @@ int main(int argc, char** argv)
     layout->addLayout(panel);
     window.resize(640, 400);
 
-    QObject::connect(graph, &TGraphM::OnScaleChange, scaleText,
-                     [scaleText](TGraphM*, int s) { scaleText->setText(QStringLiteral("Scale: %1%").arg(s)); });
+    QObject::connect(graph, &TGraphM::OnScaleChange, scaleText, [scaleText](TGraphM*, int s) {
+        scaleText->setText(QStringLiteral("Scale: %1%").arg(s));
+    });
     QObject::connect(spectrum, &QPushButton::clicked, graph, [graph] { ShowSpectrum(*graph); });
     QObject::connect(osc, &QPushButton::clicked, graph, [graph] { ShowOscillogram(*graph); });
     QObject::connect(big, &QPushButton::clicked, graph, [graph] { ShowBig(*graph); });

@@ -48,8 +48,8 @@ QImage DrawEveryPoint(const std::vector<double>& x, const std::vector<double>& y
     return img;
 }
 
-QImage DrawTraced(const std::vector<double>& x, const std::vector<double>& y, bool ascending, const PixelMap& m,
-                  std::size_t* vertices = nullptr, bool blocks = true)
+QImage DrawTraced(const std::vector<double>& x, const std::vector<double>& y, bool ascending,
+                  const PixelMap& m, std::size_t* vertices = nullptr, bool blocks = true)
 {
     QImage img = Blank();
     QPainter p(&img);
@@ -165,7 +165,8 @@ TEST(CurveTrace, SamePictureAsJoiningEveryPoint)
         for (bool blocks : {false, true}) {
             std::size_t vertices = 0;
             const QImage traced = DrawTraced(c.x, c.y, c.ascending, c.map, &vertices, blocks);
-            EXPECT_EQ(DifferentPixels(traced, plain), 0) << c.name << (blocks ? " with" : " without") << " blocks";
+            EXPECT_EQ(DifferentPixels(traced, plain), 0)
+                << c.name << (blocks ? " with" : " without") << " blocks";
             if (c.x.size() > 10000 && c.ascending) {
                 EXPECT_LT(vertices, 4u * (W + 130)) << c.name << ": one column keeps at most four vertices";
             }
@@ -222,7 +223,8 @@ TEST(CurveTrace, MarkersSkipTheFirstPointAndRepeats)
     const std::vector<double> x = {0, 1, 1, 2, 50};
     const std::vector<double> y = {0, 1, 1, 2, 50};
     std::vector<QPoint> markers;
-    TraceMarkers(CurveData{x.data(), y.data(), x.size(), true}, Map(0, 10, 0, 10), QRect(0, 0, W, H), 5, markers);
+    TraceMarkers(CurveData{x.data(), y.data(), x.size(), true}, Map(0, 10, 0, 10), QRect(0, 0, W, H), 5,
+                 markers);
     const std::vector<QPoint> expected = {QPoint(20, H - 20), QPoint(30, H - 30)}; // point 4 lies outside
     EXPECT_EQ(markers, expected);
 }

@@ -156,8 +156,8 @@ TEST_F(GraphInput, ArrowKeysScrollOnlyWhileZoomed)
         double dx, dy; // expected movement of the window in pixels' worth
     };
     const Step steps[] = {
-        {Qt::Key_Left, Qt::NoModifier, 10, 0},   {Qt::Key_Right, Qt::NoModifier, -10, 0},
-        {Qt::Key_Up, Qt::NoModifier, 0, -10},    {Qt::Key_Down, Qt::NoModifier, 0, 10},
+        {Qt::Key_Left, Qt::NoModifier, 10, 0},     {Qt::Key_Right, Qt::NoModifier, -10, 0},
+        {Qt::Key_Up, Qt::NoModifier, 0, -10},      {Qt::Key_Down, Qt::NoModifier, 0, 10},
         {Qt::Key_Left, Qt::ControlModifier, d, 0},
     };
     for (const Step& s : steps) {
@@ -211,7 +211,8 @@ TEST_F(GraphInput, HintShowsTheIndexAndValuesOfThePointUnderThePointer)
     EXPECT_EQ(graph->HintText(PixelOf(*graph, 7.46, 30)), "") << "away from every point";
     graph->setDecimalHint(1);
     EXPECT_EQ(graph->HintText(PixelOf(*graph, 6.0, 50)), "3: (x:6.0, y:50.0)");
-    EXPECT_EQ(graph->HintText(PixelOf(*graph, 20, 90)), "2: (x:20.0, y:90.0)") << "the last matching curve wins";
+    EXPECT_EQ(graph->HintText(PixelOf(*graph, 20, 90)), "2: (x:20.0, y:90.0)")
+        << "the last matching curve wins";
 
     // The platform's hint request shows it in a white window near the pointer.
     QHelpEvent show(QEvent::ToolTip, at, graph->mapToGlobal(at));

@@ -39,13 +39,14 @@ TEST(FormatFixed, WritesFixedDecimalsRoundingHalvesAwayFromZero)
         {-std::numeric_limits<double>::infinity(), 1, "-INF"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text) << c.value << " with " << c.decimals << " decimals";
+        EXPECT_EQ(FormatFixed(c.value, c.decimals), c.text)
+            << c.value << " with " << c.decimals << " decimals";
 }
 
 TEST(TickLayout, DecimalsFollowTheStep)
 {
-    const std::pair<double, int> cases[] = {{0.001, 3}, {0.005, 3}, {0.01, 2}, {0.05, 2}, {0.1, 1},
-                                            {0.5, 1},   {1, 0},     {20, 0},    {-0.005, 3}};
+    const std::pair<double, int> cases[] = {{0.001, 3}, {0.005, 3}, {0.01, 2}, {0.05, 2},  {0.1, 1},
+                                            {0.5, 1},   {1, 0},     {20, 0},   {-0.005, 3}};
     for (auto [step, decimals] : cases)
         EXPECT_EQ(TickDecimals(step), decimals) << step;
 }
@@ -107,9 +108,9 @@ TEST(TickLayout, DegenerateInputsGiveNoAxis)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(LayoutTicks(5, 5, 1).Valid);      // empty span
-    EXPECT_FALSE(LayoutTicks(10, 5, 1).Valid);     // reversed span
-    EXPECT_FALSE(LayoutTicks(0, 10, 0).Valid);     // no pixel scale
+    EXPECT_FALSE(LayoutTicks(5, 5, 1).Valid);  // empty span
+    EXPECT_FALSE(LayoutTicks(10, 5, 1).Valid); // reversed span
+    EXPECT_FALSE(LayoutTicks(0, 10, 0).Valid); // no pixel scale
     EXPECT_FALSE(LayoutTicks(0, 10, nan).Valid);
     EXPECT_FALSE(LayoutTicks(0, inf, 1).Valid);
     EXPECT_FALSE(LayoutTicks(1e25, 1e25 + 1e11, 10).Valid); // the step is below the values' resolution

@@ -192,3 +192,16 @@ TEST(GraphPaint, EmptyYSpanFallsBackToPlainAxisLines)
     EXPECT_FALSE(g.XTicks().Valid);
     EXPECT_EQ(img.pixelColor(150, 210 - 20), QColor(Qt::black));
 }
+
+TEST_F(ShownGraph, FocusRectangleIsDrawnOnlyWithTheFocus)
+{
+    // Dotted and inverting: on the white background every other edge pixel turns black.
+    QImage img = Render(*graph);
+    const int dark = CountColour(img, Qt::black, QRect(0, 0, 320, 1));
+    EXPECT_NEAR(dark, 160, 2);
+    edit->setFocus();
+    ASSERT_TRUE(waitUntil([this] { return !graph->hasFocus(); }, 1000));
+    img = Render(*graph);
+    EXPECT_EQ(CountColour(img, Qt::black, QRect(0, 0, 320, 1)), 0);
+    EXPECT_GT(PassesCausedBy([this] { graph->setFocus(); }), 0) << "gaining the focus repaints";
+}
