@@ -260,20 +260,22 @@ void BlockCutter::finish()
     }
 }
 
-void BlockCutter::consume()
+BlockBatch BlockCutter::take()
 {
-    std::size_t drop = first_ + ready_ * std::size_t(hop_);
+    BlockBatch batch;
+    batch.first = first_;
+    batch.count = ready_;
+    batch.firstStart = firstStart_;
+    batch.hop = hop_;
+    // The ready blocks end no later than the buffer, and the next block starts at `keep`.
+    const std::size_t keep = std::min(first_ + ready_ * std::size_t(hop_), buffer_.size());
+    std::vector<std::uint8_t> rest(finished_ ? buffer_.end() : buffer_.begin() + std::ptrdiff_t(keep), buffer_.end());
+    batch.data = std::move(buffer_);
+    buffer_ = std::move(rest);
+    first_ = 0;
     firstStart_ += (long long)ready_ * hop_;
-    if (drop >= buffer_.size()) {
-        first_ = drop - buffer_.size();  // a hop beyond the samples there are
-        buffer_.clear();
-    } else {
-        buffer_.erase(buffer_.begin(), buffer_.begin() + std::ptrdiff_t(drop));
-        first_ = 0;
-    }
     ready_ = 0;
-    if (finished_)
-        buffer_.clear();
+    return batch;
 }
 
 // --- PressGrouper -------------------------------------------------------------------------

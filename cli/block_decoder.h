@@ -97,6 +97,17 @@ private:
     KeyTracker tracker_;
 };
 
+// Blocks taken out of a BlockCutter, with the samples they need.
+struct BlockBatch {
+    std::vector<std::uint8_t> data;
+    std::size_t first = 0;       // offset of the first block in data
+    std::size_t count = 0;
+    long long firstStart = 0;    // its sample index in the stream
+    int hop = 1;
+    const std::uint8_t* block(std::size_t i) const { return data.data() + first + i * std::size_t(hop); }
+    long long start(std::size_t i) const { return firstStart + (long long)i * hop; }
+};
+
 // Cuts a stream into blocks of `blockSize` samples starting every `hop` samples. Samples are
 // appended; the complete blocks are then available until consume(). At the end, samples that
 // no block covered yet go into one last block padded with silence (128), as if the recording
@@ -111,8 +122,9 @@ public:
     std::size_t ready() const { return ready_; }
     const std::uint8_t* block(std::size_t i) const { return buffer_.data() + first_ + i * std::size_t(hop_); }
     long long start(std::size_t i) const { return firstStart_ + (long long)i * hop_; }
-    // Drops the ready blocks, keeping the samples the next blocks need.
-    void consume();
+    // Hands the ready blocks over, keeping the samples the next blocks need.
+    BlockBatch take();
+    void consume() { take(); }
 
 private:
     void count();

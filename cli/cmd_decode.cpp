@@ -99,21 +99,18 @@ int runDecode(const Args& args)
     std::vector<BlockPeaks> peaks;
     long long blocks = 0;
 
-    auto analyseReady = [&] {
-        const std::size_t n = cutter.ready();
-        peaks.resize(n);
-        strictKeys.resize(n);
-        pool.run(n, [&](int t, std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                if (strict)
-                    strictKeys[i] = strictDetectors[std::size_t(t)]->decide(cutter.block(i));
-                else
-                    peaks[i] = analysers[std::size_t(t)]->analyse(cutter.block(i), AnalysisState::CaptureBlockSize);
-            }
-        });
-        for (std::size_t i = 0; i < n; ++i) {
+    // A batch of blocks is analysed by the pool while the next stretch of the file is read;
+    // its keys then go through the tracker and the grouper in stream order.
+    BlockBatch batch;
+    bool inFlight = false;
+    auto collect = [&] {
+        if (!inFlight)
+            return;
+        pool.wait();
+        inFlight = false;
+        for (std::size_t i = 0; i < batch.count; ++i) {
             const std::string& key = strict ? strictKeys[i] : tracker.apply(peaks[i]);
-            const long long start = cutter.start(i);
+            const long long start = batch.start(i);
             if (everyBlock) {
                 std::printf("%.3f %s %.0f %.0f %.2f %.2f\n", double(start) / CaptureStream::Rate,
                             key.empty() ? "-" : key.c_str(), tracker.f1(), tracker.f2(), tracker.a1(), tracker.a2());
@@ -121,9 +118,23 @@ int runDecode(const Args& args)
                 std::printf("%.3f %s\n", double(press->startSample) / CaptureStream::Rate, press->key.c_str());
             }
         }
-        blocks += (long long)n;
-        cutter.consume();
+        blocks += (long long)batch.count;
         std::fflush(stdout);
+    };
+    auto launch = [&] {
+        collect();
+        batch = cutter.take();
+        peaks.resize(batch.count);
+        strictKeys.resize(batch.count);
+        inFlight = true;
+        pool.start(batch.count, [&](int t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) {
+                if (strict)
+                    strictKeys[i] = strictDetectors[std::size_t(t)]->decide(batch.block(i));
+                else
+                    peaks[i] = analysers[std::size_t(t)]->analyse(batch.block(i), AnalysisState::CaptureBlockSize);
+            }
+        });
     };
 
     // Half a second of sound per read keeps a pipe responsive; a file fills it at once.
@@ -134,15 +145,19 @@ int runDecode(const Args& args)
         samples += (long long)got;
         cutter.append(chunk.data(), got);
         gathered += got;
-        // Files are analysed in batches of about 8 s; a stream that delivers less at a time
-        // at once.
-        if (gathered >= std::size_t(CaptureStream::Rate) * 8 || got < chunk.size()) {
-            analyseReady();
+        if (got < chunk.size()) {
+            // A stream that delivers less than asked: its keys are printed at once.
+            launch();
+            collect();
+            gathered = 0;
+        } else if (gathered >= std::size_t(CaptureStream::Rate) * 8) {
+            launch();
             gathered = 0;
         }
     }
     cutter.finish();
-    analyseReady();
+    launch();
+    collect();
 
     if (a.has("stats")) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

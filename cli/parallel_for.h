@@ -1,6 +1,7 @@
 #pragma once
-// Runs one function over the index range [0, n) on a fixed set of threads (the caller is one
-// of them), each thread taking one contiguous share. Threads are started once and kept.
+// Runs one function over the index range [0, n) on a fixed set of worker threads, each taking
+// one contiguous share. start() returns at once, so the caller can prepare the next range
+// (read the next stretch of a file) meanwhile; wait() collects. Threads are started once.
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -10,17 +11,18 @@
 
 class ParallelFor {
 public:
-    // fn(thread, begin, end): `thread` in [0, threads) picks per-thread working storage.
+    // body(thread, begin, end): `thread` in [0, threads) picks per-thread working storage.
     using Body = std::function<void(int thread, std::size_t begin, std::size_t end)>;
 
     explicit ParallelFor(int threads) : threads_(threads < 1 ? 1 : threads)
     {
-        for (int t = 1; t < threads_; ++t)
+        for (int t = 0; t < threads_; ++t)
             workers_.emplace_back([this, t] { work(t); });
     }
 
     ~ParallelFor()
     {
+        wait();
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
@@ -32,34 +34,36 @@ public:
 
     int threads() const { return threads_; }
 
-    void run(std::size_t n, const Body& body)
+    void start(std::size_t n, Body body)
     {
-        if (threads_ == 1 || n < std::size_t(threads_) * 4) {
-            body(0, 0, n);
-            return;
-        }
+        wait();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            body_ = &body;
+            body_ = std::move(body);
             n_ = n;
-            pending_ = threads_ - 1;
+            pending_ = threads_;
             ++generation_;
         }
         wake_.notify_all();
-        body(0, 0, share(0));
+    }
+
+    void wait()
+    {
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [this] { return pending_ == 0; });
-        body_ = nullptr;
+    }
+
+    void run(std::size_t n, Body body)
+    {
+        start(n, std::move(body));
+        wait();
     }
 
 private:
-    std::size_t share(int t) const { return n_ * std::size_t(t + 1) / std::size_t(threads_); }
-
     void work(int t)
     {
         unsigned long seen = 0;
         for (;;) {
-            const Body* body = nullptr;
             std::size_t begin = 0, end = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
@@ -67,16 +71,16 @@ private:
                 if (stop_)
                     return;
                 seen = generation_;
-                body = body_;
                 begin = n_ * std::size_t(t) / std::size_t(threads_);
-                end = share(t);
+                end = n_ * std::size_t(t + 1) / std::size_t(threads_);
             }
-            (*body)(t, begin, end);
+            if (begin < end)
+                body_(t, begin, end);  // body_ stays as it is until every share is done
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                --pending_;
+                if (--pending_ == 0)
+                    done_.notify_all();
             }
-            done_.notify_one();
         }
     }
 
@@ -84,7 +88,7 @@ private:
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    const Body* body_ = nullptr;
+    Body body_;
     std::size_t n_ = 0;
     int pending_ = 0;
     unsigned long generation_ = 0;
