@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -39,6 +40,7 @@ int runAnalyze(const Args& args)
         throw CliFailure(path + ": is a directory");
 
     QCoreApplication app(cliArgc(), cliArgv());
+    std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale: numbers print with "."
     // No devices: the component only analyses the file.
     auto dtmf = std::make_unique<TDTMF>(nullptr, Devices{});
     dtmf->setStartRealTime(false);

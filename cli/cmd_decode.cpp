@@ -36,7 +36,7 @@ const char* const DecodeHelp =
     "                 (slow; the default path gives the same keys)\n"
     "  --stats        print blocks, time and speed to standard error\n"
     "  --blocks       print every block instead of the presses: start time, key (- for none),\n"
-    "                 f1, f2 in Hz, a1, a2 in dB\n"
+    "                 and but for --strict f1, f2 in Hz, a1, a2 in dB\n"
     "  -h, --help     this text\n";
 
 TDTMF::Twindow WindowByName(const std::string& name)
@@ -111,7 +111,9 @@ int runDecode(const Args& args)
         for (std::size_t i = 0; i < batch.count; ++i) {
             const std::string& key = strict ? strictKeys[i] : tracker.apply(peaks[i]);
             const long long start = batch.start(i);
-            if (everyBlock) {
+            if (everyBlock && strict) {
+                std::printf("%.3f %s\n", double(start) / CaptureStream::Rate, key.empty() ? "-" : key.c_str());
+            } else if (everyBlock) {
                 std::printf("%.3f %s %.0f %.0f %.2f %.2f\n", double(start) / CaptureStream::Rate,
                             key.empty() ? "-" : key.c_str(), tracker.f1(), tracker.f2(), tracker.a1(), tracker.a2());
             } else if (auto press = grouper.feed(key, start)) {

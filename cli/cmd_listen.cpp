@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -54,6 +55,7 @@ int runListen(const Args& args)
     const bool levels = a.has("levels"), record = a.has("record");
 
     QCoreApplication app(cliArgc(), cliArgv());
+    std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale: numbers print with "."
     QuitOnSignal quitOnSignal;
     int status = 0;
 

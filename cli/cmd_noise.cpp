@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -40,6 +41,7 @@ int runNoise(const Args& args)
     const bool fromFile = !a.operands().empty();
 
     QCoreApplication app(cliArgc(), cliArgv());
+    std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale: numbers print with "."
     std::unique_ptr<CaptureStream> input;
     Devices devices;
     if (fromFile)

@@ -9,6 +9,7 @@
 
 #include <sndfile.h>
 
+#include <clocale>
 #include <cstdio>
 #include <memory>
 
@@ -103,6 +104,7 @@ int runSend(const Args& args)
     const int duration = int(a.intValue("duration", 95, 0, 60000));
 
     QCoreApplication app(cliArgc(), cliArgv());
+    std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale: numbers print with "."
     if (a.has("output")) {
         auto captured = std::make_unique<CapturedTones>();
         CapturedTones& tones = *captured;
