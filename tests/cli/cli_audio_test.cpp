@@ -45,10 +45,11 @@ TEST(CliAudio, ListenPrintsEachKeyPressOnce)
 TEST(CliAudio, SendPlaysWhatListenHears)
 {
     QProcess listen;
-    listen.start(QString::fromUtf8(DTMFSCOPE_CLI), {"listen", "--seconds", "5"});
+    listen.start(QString::fromUtf8(DTMFSCOPE_CLI), {"listen", "--seconds", "6"});
     ASSERT_TRUE(listen.waitForStarted());
-    QThread::msleep(1000);
-    CliRun send = runCli({"send", "--duration", "120", "7d0"});
+    QThread::msleep(1500);
+    // The leading blank is a silent slot: the first key does not race the sink's start.
+    CliRun send = runCli({"send", "--duration", "150", " 7d0"});
     EXPECT_EQ(send.exitCode, 0) << send.err.toStdString();
     ASSERT_TRUE(listen.waitForFinished(20000));
     QStringList keys;
