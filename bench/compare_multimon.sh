@@ -66,7 +66,7 @@ print($(low_of "$key")*o, $(high_of "$key")*o, $AMP*10**(-t), $AMP*10**t)")
 # sequence NAME TONE_MS GAP_MS OFFSET TWIST KEYS...: writes NAME.wav and NAME.expected
 sequence() {
   local name=$1 ms=$2 gap=$3 off=$4 twist=$5 keys=$6 files=() i
-  sox -n -r $RATE -c 1 -b 16 lead.wav trim 0 0.2
+  sox -r $RATE -c 1 -n -b 16 lead.wav trim 0 0.2
   files+=(lead.wav)
   for ((i = 0; i < ${#keys}; i++)); do files+=("$(tone "${keys:i:1}" "$ms" "$gap" "$off" "$twist")"); done
   files+=(lead.wav)
@@ -78,7 +78,7 @@ sequence() {
 with_noise() {
   local in=$1 out=$2 snr=$3 len rms target
   len=$(soxi -D "$in")
-  sox -R -n -r $RATE -c 1 -b 16 noise.wav synth "$len" whitenoise
+  sox -R -r $RATE -c 1 -n -b 16 noise.wav synth "$len" whitenoise vol 0.5
   rms=$(sox noise.wav -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}')
   # the two tones of peak AMP have together an RMS of AMP
   target=$(python3 -c "print($AMP*10**(-$snr/20.0)/$rms)")
@@ -105,7 +105,7 @@ Please call me back at your earliest convenience; the number is on the card I le
 One, two, three, four, five, six, seven, eight, nine, zero, star, hash. Thank you for waiting."
 espeak-ng -v ru -s 150 -w speech-ru.wav "Съешь же ещё этих мягких французских булок, да выпей чаю. \
 Наберите номер и дождитесь ответа оператора. Один, два, три, четыре, пять, шесть, семь, восемь."
-sox speech-en.wav speech-ru.wav -r $RATE speech.wav gain -3
+sox speech-en.wav speech-ru.wav speech.wav gain -3 rate $RATE
 : > speech.expected
 
 # Music-like: chords of harmonic-rich notes (plucked strings, saw and square waves), some of
