@@ -32,7 +32,7 @@ int runAnalyze(const Args& args)
         throw UsageError(a.operands().empty() ? "analyze needs a FILE" : "analyze takes one FILE");
     const std::string path = a.operands()[0];
     const int fft = int(a.intValue("fft", 2048, 3, 1 << 20));
-    const TDTMF::Twindow window = WindowByName(a.value("window", "dB_0"));
+    const int windowKind = WindowKindByName(a.value("window", "dB_0"));
     const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
     if (!info.exists())
         throw CliFailure(path + ": no such file");
@@ -45,7 +45,9 @@ int runAnalyze(const Args& args)
     auto dtmf = std::make_unique<TDTMF>(nullptr, Devices{});
     dtmf->setStartRealTime(false);
     dtmf->setFFT_point(fft);
-    dtmf->setFFT_window(window);
+    for (TDTMF::Twindow w : {TDTMF::dB_0, TDTMF::dB_54, TDTMF::dB_67, TDTMF::dB_72, TDTMF::dB_92})
+        if (TDTMF::WindowKindOf(w) == windowKind)
+            dtmf->setFFT_window(w);
 
     std::string failure;
     bool toneSeen = false;

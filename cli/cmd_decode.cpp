@@ -1,5 +1,5 @@
 // decode: a sound file through the live block pipeline, one line per key press.
-#include "TDTMF.h"
+#include "analysis_state.h"
 #include "block_decoder.h"
 #include "capture_stream.h"
 #include "cli_args.h"
@@ -39,14 +39,14 @@ const char* const DecodeHelp =
     "                 and but for --strict f1, f2 in Hz, a1, a2 in dB\n"
     "  -h, --help     this text\n";
 
-TDTMF::Twindow WindowByName(const std::string& name)
+int WindowKindByName(const std::string& name)
 {
-    static const std::pair<const char*, TDTMF::Twindow> names[] = {
-        {"dB_0", TDTMF::dB_0}, {"dB_54", TDTMF::dB_54}, {"dB_67", TDTMF::dB_67},
-        {"dB_72", TDTMF::dB_72}, {"dB_92", TDTMF::dB_92}};
-    for (const auto& [text, w] : names)
+    // FFT_window's names and the window kinds they select.
+    static const std::pair<const char*, int> names[] = {
+        {"dB_0", 5}, {"dB_54", 2}, {"dB_67", 1}, {"dB_72", 4}, {"dB_92", 3}};
+    for (const auto& [text, kind] : names)
         if (name == text)
-            return w;
+            return kind;
     throw UsageError("option --window: unknown window \"" + name + "\" (dB_0, dB_54, dB_67, dB_72, dB_92)");
 }
 
@@ -67,7 +67,7 @@ int runDecode(const Args& args)
     BlockSettings settings;
     settings.fftSize = int(a.intValue("fft", 2048, 3, 1 << 20));
     if (a.has("window"))
-        settings.windowKind = TDTMF::WindowKindOf(WindowByName(a.value("window")));
+        settings.windowKind = WindowKindByName(a.value("window"));
     // Half-overlapping blocks and runs of two: every key of 40 ms and more is seen in at least
     // two blocks, while a single block that a quiet gap pairs with a stale f2 is not a press
     // (measured on the corpus of bench/compare_multimon.sh).

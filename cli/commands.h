@@ -1,8 +1,6 @@
 #pragma once
 // The commands of dtmfscope-cli. Each takes the arguments after its name and returns the exit
 // status; bad usage throws UsageError (status 2), a failure of the work CliFailure (status 1).
-#include "TDTMF.h"
-
 #include <string>
 #include <vector>
 
@@ -20,8 +18,8 @@ extern const char* const AnalyzeHelp;
 extern const char* const SendHelp;
 extern const char* const NoiseHelp;
 
-// The FFT_window value of a window name (dB_0 ... dB_92); UsageError for another name.
-TDTMF::Twindow WindowByName(const std::string& name);
+// The window kind that an FFT_window name (dB_0 ... dB_92) selects; UsageError for another.
+int WindowKindByName(const std::string& name);
 
 // Qt needs an application object for timers, devices and the component; the commands that
 // need one create it from these (set by main).

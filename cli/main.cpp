@@ -2,10 +2,13 @@
 #include "cli_args.h"
 #include "commands.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <unistd.h>
 
 namespace {
 const char* const MainHelp =
@@ -29,10 +32,34 @@ struct Command {
     const char* const* help;
 };
 
+#ifdef DTMF_CLI_WITH_COMPONENT
 const Command Commands[] = {
     {"analyze", runAnalyze, &AnalyzeHelp}, {"decode", runDecode, &DecodeHelp}, {"send", runSend, &SendHelp},
     {"listen", runListen, &ListenHelp},    {"noise", runNoise, &NoiseHelp},
 };
+#else
+// decode needs neither Qt nor the component, and a file of a few minutes takes less time to
+// decode than those libraries take to load: the other commands live in dtmfscope-cli-qt,
+// beside this program, which takes over the process (same pid, signals and exit status).
+const Command Commands[] = {{"decode", runDecode, &DecodeHelp}};
+const char* const ComponentCommands[] = {"analyze", "send", "listen", "noise"};
+
+int runComponentProgram(char** argv)
+{
+    char self[4096];
+    ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = ".";
+    if (n > 0) {
+        self[n] = 0;
+        dir = self;
+        dir.resize(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+    }
+    std::string program = dir + "/dtmfscope-cli-qt";
+    ::execv(program.c_str(), argv);
+    std::fprintf(stderr, "dtmfscope-cli %s: cannot run %s: %s\n", argv[1], program.c_str(), std::strerror(errno));
+    return 1;
+}
+#endif
 
 int argcCopy = 0;
 char** argvCopy = nullptr;
@@ -58,6 +85,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* name = argv[1];
+#ifndef DTMF_CLI_WITH_COMPONENT
+    for (const char* c : ComponentCommands)
+        if (std::strcmp(name, c) == 0)
+            return runComponentProgram(argv);
+#endif
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0 || std::strcmp(name, "help") == 0) {
         std::fputs(MainHelp, stdout);
         return 0;
