@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,77 @@ constexpr std::size_t ChunkFrames = 65536;
 inline std::uint8_t toCaptureByte(int s16)
 {
     return std::uint8_t((s16 >> 8) + 128);
+}
+
+// libsndfile reads a file in small pieces, one system call each; it reads through this
+// instead, which fetches a megabyte at a time.
+struct BufferedFile {
+    int fd = -1;
+    sf_count_t size = 0;
+    sf_count_t pos = 0;
+    std::vector<char> buffer = std::vector<char>(1 << 20);
+    sf_count_t bufferStart = 0;
+    std::size_t bufferLength = 0;
+
+    BufferedFile() = default;
+    BufferedFile(const BufferedFile&) = delete;
+    BufferedFile& operator=(const BufferedFile&) = delete;
+    ~BufferedFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+sf_count_t vioLength(void* user)
+{
+    return static_cast<BufferedFile*>(user)->size;
+}
+
+sf_count_t vioSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* f = static_cast<BufferedFile*>(user);
+    sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : f->size;
+    if (base + offset < 0)
+        return -1;
+    f->pos = base + offset;
+    return f->pos;
+}
+
+sf_count_t vioRead(void* ptr, sf_count_t count, void* user)
+{
+    auto* f = static_cast<BufferedFile*>(user);
+    char* out = static_cast<char*>(ptr);
+    sf_count_t done = 0;
+    while (done < count) {
+        if (f->pos >= f->bufferStart && f->pos < f->bufferStart + sf_count_t(f->bufferLength)) {
+            sf_count_t at = f->pos - f->bufferStart;
+            sf_count_t take = std::min(count - done, sf_count_t(f->bufferLength) - at);
+            std::memcpy(out + done, f->buffer.data() + at, std::size_t(take));
+            done += take;
+            f->pos += take;
+            continue;
+        }
+        ssize_t got;
+        do
+            got = ::pread(f->fd, f->buffer.data(), f->buffer.size(), f->pos);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            break;
+        f->bufferStart = f->pos;
+        f->bufferLength = std::size_t(got);
+    }
+    return done;
+}
+
+sf_count_t vioWrite(const void*, sf_count_t, void*)
+{
+    return 0;
+}
+
+sf_count_t vioTell(void* user)
+{
+    return static_cast<BufferedFile*>(user)->pos;
 }
 
 inline int floatToS16(float y)
@@ -41,8 +113,15 @@ CaptureStream::CaptureStream(const std::string& path) : path_(path)
     if (S_ISDIR(st.st_mode))
         throw CliFailure(path + ": is a directory");
 
+    auto buffered = std::make_shared<BufferedFile>();
+    buffered->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (buffered->fd < 0)
+        throw CliFailure(path + ": " + std::strerror(errno));
+    buffered->size = st.st_size;
+    fileData_ = buffered;
+    static SF_VIRTUAL_IO io = {vioLength, vioSeek, vioRead, vioWrite, vioTell};
     SF_INFO info{};
-    file_ = sf_open(path.c_str(), SFM_READ, &info);
+    file_ = sf_open_virtual(&io, SFM_READ, &info, buffered.get());
     if (!file_)
         throw CliFailure(path + ": not a sound file libsndfile can read (" + sf_strerror(nullptr) + ")");
     if (info.channels < 1 || info.samplerate < 1) {

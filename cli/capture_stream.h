@@ -35,6 +35,7 @@ private:
 
     std::string path_;
     bool stdin_ = false;
+    std::shared_ptr<void> fileData_;  // the buffered file libsndfile reads through
     sf_private_tag* file_ = nullptr;
     soxr* resampler_ = nullptr;
     bool sourceDone_ = false;
