@@ -33,14 +33,18 @@ public:
     Q_PROPERTY(int FFT_noise READ FFT_noise WRITE setFFT_noise)
     Q_PROPERTY(bool FFT_cut_minusamp READ FFT_cut_minusamp WRITE setFFT_cut_minusamp)
     Q_PROPERTY(Twindow FFT_window READ FFT_window WRITE setFFT_window)
-    Q_PROPERTY(int TriggerOff_Threshold_Sound READ TriggerOff_Threshold_Sound WRITE setTriggerOff_Threshold_Sound)
+    Q_PROPERTY(
+        int TriggerOff_Threshold_Sound READ TriggerOff_Threshold_Sound WRITE setTriggerOff_Threshold_Sound)
     Q_PROPERTY(int TriggerOff_Time_ms READ TriggerOff_Time_ms WRITE setTriggerOff_Time_ms)
     Q_PROPERTY(bool TriggerOff_Record_Sound READ TriggerOff_Record_Sound WRITE setTriggerOff_Record_Sound)
-    Q_PROPERTY(bool TriggerOff_Record_Sound_Recognize READ TriggerOff_Record_Sound_Recognize WRITE setTriggerOff_Record_Sound_Recognize)
+    Q_PROPERTY(bool TriggerOff_Record_Sound_Recognize READ TriggerOff_Record_Sound_Recognize WRITE
+                   setTriggerOff_Record_Sound_Recognize)
     Q_PROPERTY(QString LoadWavMp3Sharc_path READ LoadWavMp3Sharc_path WRITE setLoadWavMp3Sharc_path)
     Q_PROPERTY(bool StartRealTime READ StartRealTime WRITE setStartRealTime)
-    Q_PROPERTY(int GenRandom_NoiseSoundCard_BufSize READ GenRandom_NoiseSoundCard_BufSize WRITE setGenRandom_NoiseSoundCard_BufSize)
-    Q_PROPERTY(bool GenRandom_NoiseSoundCard_SaveToFile READ GenRandom_NoiseSoundCard_SaveToFile WRITE setGenRandom_NoiseSoundCard_SaveToFile)
+    Q_PROPERTY(int GenRandom_NoiseSoundCard_BufSize READ GenRandom_NoiseSoundCard_BufSize WRITE
+                   setGenRandom_NoiseSoundCard_BufSize)
+    Q_PROPERTY(bool GenRandom_NoiseSoundCard_SaveToFile READ GenRandom_NoiseSoundCard_SaveToFile WRITE
+                   setGenRandom_NoiseSoundCard_SaveToFile)
     Q_PROPERTY(int GenSinus_Freq READ GenSinus_Freq WRITE setGenSinus_Freq)
     Q_PROPERTY(int GenSinus_Time READ GenSinus_Time WRITE setGenSinus_Time)
     Q_PROPERTY(int GenSinus_Pause READ GenSinus_Pause WRITE setGenSinus_Pause)
@@ -171,13 +175,13 @@ private:
     QTimer* KeyTimer = nullptr;
     BlockAssembler assembler_{AnalysisState::CaptureBlockSize};
     QString lastFailure_;
-    bool constructing_ = true;   // failures found by the constructor reach Failure from the event loop
-    QString repeatingFailure_;   // a failure of a block or tick, reported once while it repeats
+    bool constructing_ = true; // failures found by the constructor reach Failure from the event loop
+    QString repeatingFailure_; // a failure of a block or tick, reported once while it repeats
 
     QString about_;
     QString dtmfKeys_;
     bool KeysPending = false;
-    bool toneFailureReported_ = false;  // a failing tone device is reported once per sequence
+    bool toneFailureReported_ = false; // a failing tone device is reported once per sequence
     int dtmfVolume_ = 0;
     int dtmfDurationMs_ = 0;
     int fftPoint_ = 0;
@@ -192,15 +196,15 @@ private:
     bool startRealTime_ = false;
     int noiseBufSize_ = 0;
     bool noiseSaveToFile_ = false;
-    QString noiseFilePath_;                  // where test.dat goes, settled at the first save
-    bool noiseFileFailureReported_ = false;  // a failing test.dat is reported once, until it works again
+    QString noiseFilePath_;                 // where test.dat goes, settled at the first save
+    bool noiseFileFailureReported_ = false; // a failing test.dat is reported once, until it works again
     int genSinusFreq_ = 0;
     int genSinusTime_ = 0;
     int genSinusPause_ = 0;
     bool genSinusStart_ = false;
     Tbits genSinusBits_ = bits8;
 
-    std::unique_ptr<SineGenerator> sine_;         // TDTMF_sine.cpp
-    std::unique_ptr<TriggerRecorder> recorder_;   // TDTMF_trigger.cpp
-    std::unique_ptr<SpeechRecognizer> recognizer_;  // TDTMF_recognize.cpp
+    std::unique_ptr<SineGenerator> sine_;          // TDTMF_sine.cpp
+    std::unique_ptr<TriggerRecorder> recorder_;    // TDTMF_trigger.cpp
+    std::unique_ptr<SpeechRecognizer> recognizer_; // TDTMF_recognize.cpp
 };

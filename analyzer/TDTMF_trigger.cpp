@@ -116,8 +116,9 @@ bool TDTMF::FinishRecording()
         return true;
     if (recorder_)
         recorder_->abandon();
-    reportFailure(tr("Cannot finish the recording %1")
-                      .arg(error.isEmpty() ? QString::fromStdString(Analysis().Trigger.RecordFileName) : error));
+    reportFailure(
+        tr("Cannot finish the recording %1")
+            .arg(error.isEmpty() ? QString::fromStdString(Analysis().Trigger.RecordFileName) : error));
     return false;
 }
 

@@ -33,37 +33,38 @@ void SpeechRecognizer::recognize(const QString& wavName, const QString& url)
     const std::string flacFile = QFile::encodeName(flacPath).toStdString();
     const int job = nextJob_++;
 
-    encoders_.emplace(job, std::thread([this, job, wavPath, flacFile, flacName, url] {
-        std::vector<std::uint8_t> flac;
-        std::string error;
-        bool ok = EncodeFlac8k(wavPath, flac, error, &stop_);
-        if (ok) {
-            // Kept beside the recording, as the outside encoder used to leave it.
-            std::ofstream out(flacFile, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(flac.data()), std::streamsize(flac.size()));
-            out.close();
-            if (!out) {
-                ok = false;
-                error = "cannot write " + flacFile;
-            }
-        }
-        QByteArray bytes(reinterpret_cast<const char*>(flac.data()), qsizetype(flac.size()));
-        QString message = QString::fromLocal8Bit(error.c_str());
-        QMetaObject::invokeMethod(
-            this,
-            [this, job, ok, bytes, message, flacName, url] {
-                auto it = encoders_.find(job);
-                if (it != encoders_.end()) {
-                    it->second.join();
-                    encoders_.erase(it);
+    encoders_.emplace(
+        job, std::thread([this, job, wavPath, flacFile, flacName, url] {
+            std::vector<std::uint8_t> flac;
+            std::string error;
+            bool ok = EncodeFlac8k(wavPath, flac, error, &stop_);
+            if (ok) {
+                // Kept beside the recording, as the outside encoder used to leave it.
+                std::ofstream out(flacFile, std::ios::binary | std::ios::trunc);
+                out.write(reinterpret_cast<const char*>(flac.data()), std::streamsize(flac.size()));
+                out.close();
+                if (!out) {
+                    ok = false;
+                    error = "cannot write " + flacFile;
                 }
-                if (ok)
-                    upload(flacName, bytes, url);
-                else
-                    onFailure_(tr("Speech recognition: %1").arg(message));
-            },
-            Qt::QueuedConnection);
-    }));
+            }
+            QByteArray bytes(reinterpret_cast<const char*>(flac.data()), qsizetype(flac.size()));
+            QString message = QString::fromLocal8Bit(error.c_str());
+            QMetaObject::invokeMethod(
+                this,
+                [this, job, ok, bytes, message, flacName, url] {
+                    auto it = encoders_.find(job);
+                    if (it != encoders_.end()) {
+                        it->second.join();
+                        encoders_.erase(it);
+                    }
+                    if (ok)
+                        upload(flacName, bytes, url);
+                    else
+                        onFailure_(tr("Speech recognition: %1").arg(message));
+                },
+                Qt::QueuedConnection);
+        }));
 }
 
 void SpeechRecognizer::upload(const QString& flacName, const QByteArray& flac, const QString& url)
@@ -74,12 +75,13 @@ void SpeechRecognizer::upload(const QString& flacName, const QByteArray& flac, c
     const QByteArray contentType = QByteArray::fromStdString(FormContentType(boundary));
 
     QPointer<SpeechRecognizer> self(this);
-    http_.post(url, contentType, QByteArray::fromStdString(body), TimeoutMs, [self](const HttpResult& result) {
-        if (!self)
-            return;
-        if (!result.ok)
-            self->onFailure_(tr("Speech recognition: %1").arg(result.error));
-        const QByteArray body = result.ok ? result.body : QByteArray();
-        self->onReply_(ParseRecognitionReply(std::string_view(body.constData(), size_t(body.size()))));
-    });
+    http_.post(
+        url, contentType, QByteArray::fromStdString(body), TimeoutMs, [self](const HttpResult& result) {
+            if (!self)
+                return;
+            if (!result.ok)
+                self->onFailure_(tr("Speech recognition: %1").arg(result.error));
+            const QByteArray body = result.ok ? result.body : QByteArray();
+            self->onReply_(ParseRecognitionReply(std::string_view(body.constData(), size_t(body.size()))));
+        });
 }

@@ -6,10 +6,10 @@
 #include <functional>
 
 struct HttpResult {
-    bool ok = false;         // a reply with a body arrived (any HTTP status)
-    int status = 0;          // HTTP status code, 0 when none
-    QByteArray body;         // the reply document
-    QString error;           // what went wrong when !ok (TLS, refused, time-out, ...)
+    bool ok = false; // a reply with a body arrived (any HTTP status)
+    int status = 0;  // HTTP status code, 0 when none
+    QByteArray body; // the reply document
+    QString error;   // what went wrong when !ok (TLS, refused, time-out, ...)
 };
 
 class HttpClient {

@@ -26,8 +26,8 @@ QtHttpClient::~QtHttpClient()
     }
 }
 
-void QtHttpClient::post(const QString& url, const QByteArray& contentType, const QByteArray& body, int timeoutMs,
-                        Done done)
+void QtHttpClient::post(const QString& url, const QByteArray& contentType, const QByteArray& body,
+                        int timeoutMs, Done done)
 {
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
@@ -45,25 +45,26 @@ void QtHttpClient::post(const QString& url, const QByteArray& contentType, const
     });
     timer->start(timeoutMs);
 
-    connect(reply, &QNetworkReply::finished, this, [this, reply, timer, timedOut, timeoutMs, done = std::move(done)] {
-        if (!pending_.remove(reply))
-            return;
-        timer->stop();
-        HttpResult result;
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && !*timedOut) {
-            result.ok = true;
-            result.status = status.toInt();
-            result.body = reply->readAll();
-        } else if (*timedOut) {
-            result.error = tr("no answer within %1 s").arg(timeoutMs / 1000.0);
-        } else {
-            result.error = reply->errorString();
-        }
-        reply->deleteLater();
-        if (done)
-            done(result);
-    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, timer, timedOut, timeoutMs, done = std::move(done)] {
+                if (!pending_.remove(reply))
+                    return;
+                timer->stop();
+                HttpResult result;
+                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (status.isValid() && !*timedOut) {
+                    result.ok = true;
+                    result.status = status.toInt();
+                    result.body = reply->readAll();
+                } else if (*timedOut) {
+                    result.error = tr("no answer within %1 s").arg(timeoutMs / 1000.0);
+                } else {
+                    result.error = reply->errorString();
+                }
+                reply->deleteLater();
+                if (done)
+                    done(result);
+            });
 }
 
 void QtHttpClient::addCaCertificates(const QList<QSslCertificate>& certificates)

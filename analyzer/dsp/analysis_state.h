@@ -44,11 +44,11 @@ struct AnalysisState {
 
     // Copies of the settings the analysis reads.
     int FftSize = 2048;
-    int WindowKind = 5;  // rectangular until FFT_window is first written
+    int WindowKind = 5; // rectangular until FFT_window is first written
     int FftNoise = 0;
     static constexpr int CaptureBlockSize = 2048;
 
-    std::string AppDir;  // directory of the executable, with a trailing separator
+    std::string AppDir; // directory of the executable, with a trailing separator
 
     // Noise random-bit generator.
     TBSeries NoiseBits;

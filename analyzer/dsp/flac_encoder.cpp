@@ -140,10 +140,10 @@ bool EncodeFlac8k(const std::string& path, std::vector<std::uint8_t>& flac, std:
             mono[size_t(i)] = sum / float(channels);
         }
         size_t offset = 0, remaining = size_t(got);
-        while (remaining > 0) {  // the resampler may take less input than offered
+        while (remaining > 0) { // the resampler may take less input than offered
             size_t used = 0, produced = 0;
-            soxrError = soxr_process(resampler.get(), mono.data() + offset, remaining, &used, resampled.data(),
-                                     resampled.size(), &produced);
+            soxrError = soxr_process(resampler.get(), mono.data() + offset, remaining, &used,
+                                     resampled.data(), resampled.size(), &produced);
             if (soxrError) {
                 error = std::string("cannot resample: ") + soxr_strerror(soxrError);
                 return false;
@@ -156,7 +156,8 @@ bool EncodeFlac8k(const std::string& path, std::vector<std::uint8_t>& flac, std:
     // End of input: the resampler still holds the tail of the signal.
     for (;;) {
         size_t produced = 0;
-        soxrError = soxr_process(resampler.get(), nullptr, 0, nullptr, resampled.data(), resampled.size(), &produced);
+        soxrError =
+            soxr_process(resampler.get(), nullptr, 0, nullptr, resampled.data(), resampled.size(), &produced);
         if (soxrError) {
             error = std::string("cannot resample: ") + soxr_strerror(soxrError);
             return false;
@@ -169,6 +170,6 @@ bool EncodeFlac8k(const std::string& path, std::vector<std::uint8_t>& flac, std:
         error = std::string("cannot encode FLAC: ") + sf_strerror(out.get());
         return false;
     }
-    out.reset();  // closing writes the final stream header
+    out.reset(); // closing writes the final stream header
     return true;
 }

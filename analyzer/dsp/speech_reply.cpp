@@ -117,7 +117,7 @@ int ConfidencePercent(std::string_view text)
     if (text[i] == '+' || text[i] == '-')
         negative = text[i++] == '-';
 
-    std::string digits;  // integer and fraction digits, without the point
+    std::string digits; // integer and fraction digits, without the point
     long intDigits = 0;
     while (i < n && text[i] >= '0' && text[i] <= '9') {
         digits += text[i++];
@@ -161,7 +161,7 @@ int ConfidencePercent(std::string_view text)
             break;
         }
         if (whole == 0 && k >= long(digits.size()))
-            break;  // only zeros follow
+            break; // only zeros follow
     }
     return negative ? -int(whole) : int(whole);
 }

@@ -15,10 +15,10 @@ constexpr const char* RecognizedFlag = "Распознано...";
 constexpr const char* NotRecognizedFlag = "Не распознано...";
 
 struct RecognitionReply {
-    std::string fullAnswer;  // the reply with its lines rejoined by CR LF
-    std::string flag;        // RecognizedFlag when the status is exactly "0", else NotRecognizedFlag
+    std::string fullAnswer; // the reply with its lines rejoined by CR LF
+    std::string flag;       // RecognizedFlag when the status is exactly "0", else NotRecognizedFlag
     std::string text;
-    int accuracy = 0;  // confidence x 100, truncated toward zero
+    int accuracy = 0; // confidence x 100, truncated toward zero
 };
 
 // Splits at CR LF, CR or LF and puts CR LF after every line, so that a non-empty text always

@@ -52,12 +52,12 @@ WavHeader MakeWavHeader(std::uint32_t dataBytes)
     std::memcpy(&h[8], "WAVE", 4);
     std::memcpy(&h[12], "fmt ", 4);
     put32(&h[16], 16);
-    put16(&h[20], 1);  // PCM
-    put16(&h[22], 1);  // mono
+    put16(&h[20], 1); // PCM
+    put16(&h[22], 1); // mono
     put32(&h[24], RecordSampleRate);
-    put32(&h[28], RecordSampleRate);  // bytes per second: rate x 1 channel x 1 byte
-    put16(&h[32], 1);                 // block align
-    put16(&h[34], 8);                 // bits per sample
+    put32(&h[28], RecordSampleRate); // bytes per second: rate x 1 channel x 1 byte
+    put16(&h[32], 1);                // block align
+    put16(&h[34], 8);                // bits per sample
     std::memcpy(&h[36], "data", 4);
     put32(&h[40], dataBytes);
     return h;

@@ -28,7 +28,7 @@ public:
     WavRecordingFile() = default;
     WavRecordingFile(const WavRecordingFile&) = delete;
     WavRecordingFile& operator=(const WavRecordingFile&) = delete;
-    ~WavRecordingFile();  // an open file is finished, errors ignored
+    ~WavRecordingFile(); // an open file is finished, errors ignored
 
     // Creates `path` (an existing file is overwritten) holding a header for no samples.
     bool create(const std::string& path, std::string& error);

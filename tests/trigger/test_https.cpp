@@ -19,8 +19,8 @@ protected:
         certDir = new QTemporaryDir;
         QProcess openssl;
         openssl.setProcessChannelMode(QProcess::MergedChannels);
-        openssl.start(OPENSSL_EXE, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath(), "-out",
-                                    certPath(), "-days", "2", "-subj", "/CN=localhost", "-addext",
+        openssl.start(OPENSSL_EXE, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath(),
+                                    "-out", certPath(), "-days", "2", "-subj", "/CN=localhost", "-addext",
                                     "subjectAltName=IP:127.0.0.1,DNS:localhost"});
         if (!openssl.waitForFinished(60000) || openssl.exitCode() != 0)
             certError = "openssl failed: " + openssl.readAll().toStdString();
@@ -53,8 +53,8 @@ protected:
     {
         savedUpload = dir.filePath("uploaded.flac");
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(PYTHON3_EXE, {RECOGNIZE_SERVER, "--cert", certPath(), "--key", keyPath(), "--save", savedUpload,
-                                   "--delay", QString::number(delaySeconds)});
+        server.start(PYTHON3_EXE, {RECOGNIZE_SERVER, "--cert", certPath(), "--key", keyPath(), "--save",
+                                   savedUpload, "--delay", QString::number(delaySeconds)});
         if (!server.waitForReadyRead(20000))
             return 0;
         return server.readLine().trimmed().toInt();
@@ -69,7 +69,8 @@ protected:
 
     static QString url(int port)
     {
-        return QString("https://127.0.0.1:%1/speech-api/v1/recognize?xjerr=1&client=chromium&lang=ru-RU").arg(port);
+        return QString("https://127.0.0.1:%1/speech-api/v1/recognize?xjerr=1&client=chromium&lang=ru-RU")
+            .arg(port);
     }
 
     static inline QTemporaryDir* certDir = nullptr;
@@ -95,8 +96,10 @@ TEST_F(HttpsService, FullRunGivesTheRecognisedTextWhileTheWindowRuns)
     EXPECT_EQ(gsa[0].flag, "Распознано...") << gsa[0].full.toStdString();
     EXPECT_EQ(gsa[0].text, "да");
     EXPECT_EQ(gsa[0].accuracy, 87);
-    EXPECT_EQ(gsa[0].full,
-              QString::fromUtf8(R"({"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87}]})") + "\r\n");
+    EXPECT_EQ(
+        gsa[0].full,
+        QString::fromUtf8(R"({"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87}]})") +
+            "\r\n");
     EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
     // The service answered after a second; the 100 ms timer kept ticking meanwhile.
     EXPECT_GE(frames, 5);
@@ -127,7 +130,7 @@ TEST_F(HttpsService, UntrustedCertificateIsRefused)
 {
     const int port = startServer();
     ASSERT_GT(port, 0);
-    QtHttpClient client;  // the system's CAs only
+    QtHttpClient client; // the system's CAs only
     std::optional<HttpResult> result;
     client.post(url(port), "audio/x-flac; rate=8000, boundary=x", "body", 10000,
                 [&](const HttpResult& r) { result = r; });
@@ -160,7 +163,8 @@ TEST_F(HttpsService, TimeOutEndsTheRequestWithoutHoldingTheLoop)
 
     // A client destroyed with a request out never calls back.
     bool called = false;
-    client->post(url(port), "audio/x-flac; rate=8000, boundary=x", "body", 500, [&](const HttpResult&) { called = true; });
+    client->post(url(port), "audio/x-flac; rate=8000, boundary=x", "body", 500,
+                 [&](const HttpResult&) { called = true; });
     client.reset();
     waitUntil([] { return false; }, 1000);
     EXPECT_FALSE(called);

@@ -41,7 +41,7 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
     QDir::setCurrent(dir.path());
     Analysis().Trigger = TriggerState{};
 
-    {  // one second of 1 kHz at about 70 % of full scale, as an 8-bit WAV
+    { // one second of 1 kHz at about 70 % of full scale, as an 8-bit WAV
         WavRecordingFile tone;
         std::string error;
         ASSERT_TRUE(tone.create("tone.wav", error)) << error;
@@ -53,7 +53,7 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
     }
 
     {
-        TDTMF dtmf(nullptr);  // the real Qt devices
+        TDTMF dtmf(nullptr); // the real Qt devices
         dtmf.setTriggerOff_Time_ms(500);
         dtmf.setTriggerOff_Record_Sound(true);
         std::vector<bool> trigger;
@@ -61,7 +61,7 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
         QObject::connect(&dtmf, &TDTMF::TriggerOff, [&](TDTMF*, bool on) { trigger.push_back(on); });
         QObject::connect(&dtmf, &TDTMF::Failure, [&](TDTMF*, const QString& m) { failures << m; });
         ASSERT_TRUE(waitUntil([&] { return dtmf.captureOpen(); }, 5000)) << dtmf.lastFailure().toStdString();
-        waitUntil([] { return false; }, 500);  // the quiet sink first
+        waitUntil([] { return false; }, 500); // the quiet sink first
         ASSERT_TRUE(trigger.empty()) << "the sink was not quiet";
 
         QProcess play;
@@ -75,14 +75,16 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
     QDir::setCurrent(oldCwd);
 
     const QStringList recordings =
-        QDir(dir.path()).entryList({"*.wav"}, QDir::Files).filter(QRegularExpression(R"(^\d\d\.\d\d\.\d{4}_\d\d-\d\d-\d\d\.wav$)"));
+        QDir(dir.path())
+            .entryList({"*.wav"}, QDir::Files)
+            .filter(QRegularExpression(R"(^\d\d\.\d\d\.\d{4}_\d\d-\d\d-\d\d\.wav$)"));
     ASSERT_EQ(recordings.size(), 1);
     QFile f(dir.filePath(recordings[0]));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray wav = f.readAll();
     ASSERT_GT(wav.size(), 44);
-    const std::uint32_t data = std::uint8_t(wav[40]) | std::uint8_t(wav[41]) << 8 | std::uint8_t(wav[42]) << 16 |
-                               std::uint32_t(std::uint8_t(wav[43])) << 24;
+    const std::uint32_t data = std::uint8_t(wav[40]) | std::uint8_t(wav[41]) << 8 |
+                               std::uint8_t(wav[42]) << 16 | std::uint32_t(std::uint8_t(wav[43])) << 24;
     EXPECT_EQ(data + 44, std::uint32_t(wav.size()));
     // Most of the tone and the quiet half second after it.
     EXPECT_GT(data, 44100u);

@@ -8,7 +8,6 @@
 
 #include <QRegularExpression>
 
-
 namespace {
 
 const QByteArray Compact = R"({"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87}]})";
@@ -27,7 +26,8 @@ protected:
 TEST_F(Recognition, UploadsFlacOfTheRecordingAndReportsTheReply)
 {
     tonePassage(20);
-    ASSERT_TRUE(waitUntil([&] { return !http->requests.empty(); }, 10000)) << failures.join("; ").toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !http->requests.empty(); }, 10000))
+        << failures.join("; ").toStdString();
     const FakeHttpClient::Request& req = http->requests[0];
 
     EXPECT_EQ(req.url, "https://www.google.com/speech-api/v1/recognize?xjerr=1&client=chromium&lang=ru-RU");
@@ -55,9 +55,9 @@ TEST_F(Recognition, UploadsFlacOfTheRecordingAndReportsTheReply)
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     EXPECT_NEAR(double(info.frames), 20 * 2048 * 8000 / 44100.0, 1.0);
-    EXPECT_EQ(readFile("14.12.2026_13-45-07.wav").size(), 44 + 20 * 2048);  // the recording stays
+    EXPECT_EQ(readFile("14.12.2026_13-45-07.wav").size(), 44 + 20 * 2048); // the recording stays
 
-    EXPECT_TRUE(gsa.empty());  // nothing until the reply comes
+    EXPECT_TRUE(gsa.empty()); // nothing until the reply comes
     http->reply(0, Compact + "\n");
     ASSERT_EQ(gsa.size(), 1u);
     EXPECT_EQ(gsa[0].flag, "Распознано...");
@@ -167,8 +167,8 @@ TEST_F(Recognition, UnreadableRecordingIsReportedWithoutAnEvent)
 TEST_F(Recognition, DestroyedWhileEncodingDoesNotCallBack)
 {
     tonePassage(20);
-    dtmf.reset();  // the encoder thread is waited for, its result dropped
-    waitUntil([] { return false; }, 200);  // a stray result would run on freed objects here
+    dtmf.reset();                         // the encoder thread is waited for, its result dropped
+    waitUntil([] { return false; }, 200); // a stray result would run on freed objects here
     EXPECT_TRUE(gsa.empty());
 }
 

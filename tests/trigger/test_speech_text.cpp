@@ -54,17 +54,19 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"StatusBlankZero", R"({"status": 0,"id":"x"})", NotRecognized, "", 0,
                   std::string(R"({"status": 0,"id":"x"})") + "\r\n"},
         // The confidence text runs to the end of the list and is no number.
-        ReplyCase{"TwoResultsFirstText",
-                  R"({"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87},{"utterance":"два","confidence":0.5}]})",
-                  Recognized, "да", 0,
-                  std::string(
-                      R"({"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87},{"utterance":"два","confidence":0.5}]})") +
-                      "\r\n"},
-        ReplyCase{"EscapesLeftAsTheyStand",
-                  R"({"status":0,"id":"x","hypotheses":[{"utterance":"a\"b\u0434","confidence":1}]})", Recognized,
-                  R"(a\"b\u0434)", 100,
-                  std::string(R"({"status":0,"id":"x","hypotheses":[{"utterance":"a\"b\u0434","confidence":1}]})") +
-                      "\r\n"},
+        ReplyCase{
+            "TwoResultsFirstText",
+            R"({"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87},{"utterance":"два","confidence":0.5}]})",
+            Recognized, "да", 0,
+            std::string(
+                R"({"status":0,"id":"x","hypotheses":[{"utterance":"да","confidence":0.87},{"utterance":"два","confidence":0.5}]})") +
+                "\r\n"},
+        ReplyCase{
+            "EscapesLeftAsTheyStand",
+            R"({"status":0,"id":"x","hypotheses":[{"utterance":"a\"b\u0434","confidence":1}]})", Recognized,
+            R"(a\"b\u0434)", 100,
+            std::string(R"({"status":0,"id":"x","hypotheses":[{"utterance":"a\"b\u0434","confidence":1}]})") +
+                "\r\n"},
         // Positions count characters: the status still starts at character 11.
         ReplyCase{"PositionsInCharacters", R"({"статус":0,"id":"x"})", Recognized, "", 0,
                   std::string(R"({"статус":0,"id":"x"})") + "\r\n"},
@@ -82,11 +84,19 @@ TEST(ConfidencePercent, DecimalNumbersTruncatedTowardZero)
         const char* text;
         int percent;
     } cases[] = {
-        {"0.87", 87},  {"0.29", 29}, {"0.57", 57},   {"1", 100},  {" 0.5 ", 50}, {".5", 50},
-        {"5.", 500},   {"1e-2", 1},  {"1E+1", 1000}, {"+0.995", 99}, {"-0.5", -50}, {"-0.001", 0},
-        {"0.009", 0},  {"", 0},      {"  ", 0},      {"abc", 0},  {"0.8x", 0},   {"1e", 0},
-        {"0 .5", 0},   {".", 0},     {"-", 0},       {"99999999999", INT_MAX}, {"1e300", INT_MAX},
-        {"0e300", 0},  {"1e-300", 0},
+        {"0.87", 87},       {"0.29", 29},
+        {"0.57", 57},       {"1", 100},
+        {" 0.5 ", 50},      {".5", 50},
+        {"5.", 500},        {"1e-2", 1},
+        {"1E+1", 1000},     {"+0.995", 99},
+        {"-0.5", -50},      {"-0.001", 0},
+        {"0.009", 0},       {"", 0},
+        {"  ", 0},          {"abc", 0},
+        {"0.8x", 0},        {"1e", 0},
+        {"0 .5", 0},        {".", 0},
+        {"-", 0},           {"99999999999", INT_MAX},
+        {"1e300", INT_MAX}, {"0e300", 0},
+        {"1e-300", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConfidencePercent(c.text), c.percent) << '"' << c.text << '"';
@@ -97,10 +107,11 @@ TEST(FormBody, ThreeByteFileGivesTheExact173Bytes)
     const std::string boundary = MakeBoundary(0xABCD);
     ASSERT_EQ(boundary, "0000ABCD_Synapse_boundary");
     const std::string body = BuildFormBody(boundary, "userfile", "a.wav", std::string("\x01\x00\xff", 3));
-    const std::string expected = std::string("--0000ABCD_Synapse_boundary\r\n"
-                                             "content-disposition: form-data; name=\"userfile\"; filename=\"a.wav\"\r\n"
-                                             "Content-Type: audio/x-flac; rate=8000\r\n\r\n") +
-                                 std::string("\x01\x00\xff", 3) + "\r\n--0000ABCD_Synapse_boundary--\r\n";
+    const std::string expected =
+        std::string("--0000ABCD_Synapse_boundary\r\n"
+                    "content-disposition: form-data; name=\"userfile\"; filename=\"a.wav\"\r\n"
+                    "Content-Type: audio/x-flac; rate=8000\r\n\r\n") +
+        std::string("\x01\x00\xff", 3) + "\r\n--0000ABCD_Synapse_boundary--\r\n";
     EXPECT_EQ(body.size(), 173u);
     EXPECT_EQ(body, expected);
 }
@@ -114,7 +125,8 @@ TEST(FormBody, BoundaryContentTypeAndUrl)
     EXPECT_TRUE(std::regex_match(first, drawn)) << first;
     EXPECT_NE(first, second);
 
-    EXPECT_EQ(FormContentType("0000ABCD_Synapse_boundary"), "audio/x-flac; rate=8000, boundary=0000ABCD_Synapse_boundary");
+    EXPECT_EQ(FormContentType("0000ABCD_Synapse_boundary"),
+              "audio/x-flac; rate=8000, boundary=0000ABCD_Synapse_boundary");
     EXPECT_EQ(RecognizeUrl("www.google.com"),
               "https://www.google.com/speech-api/v1/recognize?xjerr=1&client=chromium&lang=ru-RU");
     EXPECT_EQ(RecognizeUrl("127.0.0.1:8443"),

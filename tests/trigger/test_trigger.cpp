@@ -14,9 +14,9 @@ struct TriggerCase {
     const char* name;
     int threshold;
     int timeMs;
-    std::vector<std::pair<int, int>> levels;  // (ticks, level) runs
-    std::string events;                        // "tick:on|off" in order
-    int countAfter;                            // BelowThresholdCount at the end
+    std::vector<std::pair<int, int>> levels; // (ticks, level) runs
+    std::string events;                      // "tick:on|off" in order
+    int countAfter;                          // BelowThresholdCount at the end
 };
 
 void PrintTo(const TriggerCase& c, std::ostream* os)
@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         TriggerCase{"ThresholdZeroNeverOff", 0, 2000, {{100, 0}}, "1:on", 0},
         TriggerCase{"ThresholdAboveHundredNeverOn", 101, 2000, {{10, 100}}, "", 10},
         // 20 quiet ticks are tolerated; a loud one starts the count again; the 21st switches off.
-        TriggerCase{"OffAtThe21stQuietTick", 25, 2000, {{1, 30}, {20, 0}, {1, 30}, {21, 0}}, "1:on 43:off", 0},
+        TriggerCase{
+            "OffAtThe21stQuietTick", 25, 2000, {{1, 30}, {20, 0}, {1, 30}, {21, 0}}, "1:on 43:off", 0},
         TriggerCase{"NegativeLimitOnAndOffInOneTick", 25, -100, {{2, 30}}, "1:on 1:off 2:on 2:off", 0},
         // Limit = time div 100 truncates toward zero: -99 gives 0, not -1.
         TriggerCase{"LimitTruncatesTowardZero", 25, -99, {{1, 30}, {1, 0}}, "1:on 2:off", 0},
@@ -84,12 +85,14 @@ TEST_F(Recording, HundredBlocksGiveTheExactFile)
     const QByteArray file = readFile("14.12.2026_13-45-07.wav");
     ASSERT_EQ(file.size(), 204844);
     const QByteArray header("RIFF\x24\x20\x03\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00"
-                            "\x44\xAC\x00\x00\x44\xAC\x00\x00\x01\x00\x08\x00" "data\x00\x20\x03\x00",
+                            "\x44\xAC\x00\x00\x44\xAC\x00\x00\x01\x00\x08\x00"
+                            "data\x00\x20\x03\x00",
                             44);
     EXPECT_EQ(file.left(44), header);
     EXPECT_EQ(le32(file, 4), 204836u);
     EXPECT_EQ(le32(file, 40), 204800u);
-    EXPECT_TRUE(std::equal(fed.begin(), fed.end(), reinterpret_cast<const std::uint8_t*>(file.constData()) + 44));
+    EXPECT_TRUE(
+        std::equal(fed.begin(), fed.end(), reinterpret_cast<const std::uint8_t*>(file.constData()) + 44));
 
     // While off, every block repeats the size of the last recording: 204800 / 1024 = 200.
     block(2048, false);
@@ -152,14 +155,14 @@ TEST_F(Recording, StartsAndFinishesOnlyWhenEnabledAndLive)
             EXPECT_EQ(readFile(wavFiles().value(0)).size(), 44 + 2048);
         }
         log.clear();
-        dtmf.reset();  // finishes what stays open
+        dtmf.reset(); // finishes what stays open
     }
 }
 
 TEST_F(Recording, PassagesInOneSecondKeepBothFiles)
 {
     dtmf->setTriggerOff_Record_Sound(true);
-    dtmf->setTriggerOff_Time_ms(0);  // off at the first quiet tick
+    dtmf->setTriggerOff_Time_ms(0); // off at the first quiet tick
     for (int i = 0; i < 3; ++i) {
         tick(100);
         block(2048, true, std::uint8_t(i + 1));
@@ -178,14 +181,14 @@ TEST_F(Recording, PausedRecordingContinuesTheSameFile)
     dtmf->setTriggerOff_Record_Sound(true);
     tick(100);
     const std::vector<std::uint8_t> first = block(2048, true, 1);
-    dtmf->setTriggerOff_Record_Sound(false);  // switched off mid-passage
-    block(2048, true, 2);                     // not recorded
+    dtmf->setTriggerOff_Record_Sound(false); // switched off mid-passage
+    block(2048, true, 2);                    // not recorded
     ticks(21, 0);
     EXPECT_TRUE(Analysis().Trigger.RecordingOpen);
 
     clock->current = clock->current.addSecs(60);
     dtmf->setTriggerOff_Record_Sound(true);
-    tick(100);  // no new file while one is open
+    tick(100); // no new file while one is open
     const std::vector<std::uint8_t> second = block(2048, true, 3);
     EXPECT_EQ(lastKb, 4);
     ticks(21, 0);
@@ -234,14 +237,14 @@ TEST_F(Recording, OpenRecordingIsAlreadyAPlayableWav)
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
     EXPECT_LE(info.frames, 30 * 2048);
-    EXPECT_GE(info.frames, 30 * 2048 - 44100);  // at most one second behind
+    EXPECT_GE(info.frames, 30 * 2048 - 44100); // at most one second behind
 }
 
 // ---- failures -------------------------------------------------------------------------------
 
 TEST_F(Recording, CreateFailureIsReportedOnceAndTheTriggerGoesOn)
 {
-    ASSERT_TRUE(QDir().rmdir(dir.path()));  // the working folder is gone
+    ASSERT_TRUE(QDir().rmdir(dir.path())); // the working folder is gone
     dtmf->setTriggerOff_Record_Sound(true);
     tick(100);
     block();
@@ -293,7 +296,7 @@ TEST_F(Recording, WriteFailureClosesAPlayableFileAndTheTriggerGoesOn)
     EXPECT_EQ(le32(file, 40), 4096u);
     EXPECT_EQ(le32(file, 4), 4096u + 36);
 
-    ticks(21, 0);  // nothing left to finish
+    ticks(21, 0); // nothing left to finish
     EXPECT_EQ(log, (std::vector<std::string>{"on", "off"}));
     EXPECT_EQ(failures.size(), 1);
 }

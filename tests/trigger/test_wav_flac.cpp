@@ -62,12 +62,12 @@ protected:
 TEST(WavHeader, ExactBytes)
 {
     const std::uint8_t expected[44] = {
-        'R', 'I', 'F', 'F', 0x24, 0x20, 0x03, 0x00,  // 204836
-        'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',      //
-        16, 0, 0, 0, 1, 0, 1, 0,                      // fmt size 16, PCM, mono
-        0x44, 0xAC, 0, 0, 0x44, 0xAC, 0, 0,           // 44100 Hz, 44100 bytes/s
-        1, 0, 8, 0, 'd', 'a', 't', 'a',               // align 1, 8 bits
-        0x00, 0x20, 0x03, 0x00,                       // 204800
+        'R',  'I',  'F',  'F',  0x24, 0x20, 0x03, 0x00, // 204836
+        'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',  //
+        16,   0,    0,    0,    1,    0,    1,    0,    // fmt size 16, PCM, mono
+        0x44, 0xAC, 0,    0,    0x44, 0xAC, 0,    0,    // 44100 Hz, 44100 bytes/s
+        1,    0,    8,    0,    'd',  'a',  't',  'a',  // align 1, 8 bits
+        0x00, 0x20, 0x03, 0x00,                         // 204800
     };
     WavHeader h = MakeWavHeader(204800);
     EXPECT_TRUE(std::equal(h.begin(), h.end(), expected));
@@ -134,14 +134,15 @@ TEST_F(FlacEncoding, EightKilohertzMonoSixteenBitKeepsTheTone)
     EXPECT_EQ(std::string(flac.begin(), flac.begin() + 4), "fLaC");
 
     const fs::path out = dir / "tone.flac";
-    std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(flac.data()), std::streamsize(flac.size()));
+    std::ofstream(out, std::ios::binary)
+        .write(reinterpret_cast<const char*>(flac.data()), std::streamsize(flac.size()));
     SF_INFO info{};
     SNDFILE* f = sf_open(out.string().c_str(), SFM_READ, &info);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(info.samplerate, 8000);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
-    EXPECT_EQ(info.frames, 8000);  // nothing lost at the end of the resampler
+    EXPECT_EQ(info.frames, 8000); // nothing lost at the end of the resampler
     std::vector<short> pcm(size_t(info.frames));
     sf_readf_short(f, pcm.data(), info.frames);
     sf_close(f);

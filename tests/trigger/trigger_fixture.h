@@ -62,18 +62,21 @@ protected:
         d.http = std::move(client);
         dtmf = std::make_unique<TDTMF>(nullptr, std::move(d));
         failures.clear();
-        QObject::connect(dtmf.get(), &TDTMF::TriggerOff, [this](TDTMF*, bool on) { log.push_back(on ? "on" : "off"); });
+        QObject::connect(dtmf.get(), &TDTMF::TriggerOff,
+                         [this](TDTMF*, bool on) { log.push_back(on ? "on" : "off"); });
         QObject::connect(dtmf.get(), &TDTMF::RecordSound, [this](TDTMF*, int kb, const QString& status) {
             lastKb = kb;
             lastStatus = status;
             if (status == "Start record")
                 ++startRecordCount;
         });
-        QObject::connect(dtmf.get(), &TDTMF::TriggerOffGSA,
-                         [this](TDTMF*, const QString& full, const QString& flag, const QString& text, int acc) {
-                             gsa.push_back({full, flag, text, acc});
-                         });
-        QObject::connect(dtmf.get(), &TDTMF::Failure, [this](TDTMF*, const QString& m) { failures.push_back(m); });
+        QObject::connect(
+            dtmf.get(), &TDTMF::TriggerOffGSA,
+            [this](TDTMF*, const QString& full, const QString& flag, const QString& text, int acc) {
+                gsa.push_back({full, flag, text, acc});
+            });
+        QObject::connect(dtmf.get(), &TDTMF::Failure,
+                         [this](TDTMF*, const QString& m) { failures.push_back(m); });
     }
 
     // One timer tick at the given level.
@@ -118,7 +121,8 @@ protected:
         for (int b = 0; b < blocks; ++b) {
             std::vector<std::uint8_t> s(2048);
             for (int i = 0; i < 2048; ++i)
-                s[size_t(i)] = std::uint8_t(std::lround(128 + 90 * std::sin(2 * M_PI * 440 * (b * 2048 + i) / 44100.0)));
+                s[size_t(i)] =
+                    std::uint8_t(std::lround(128 + 90 * std::sin(2 * M_PI * 440 * (b * 2048 + i) / 44100.0)));
             dtmf->HandleCapturedBlock(s.data(), s.size());
         }
         ticks(21, 0);
