@@ -25,7 +25,7 @@ inline std::uint8_t toCaptureByte(int s16)
 
 // libsndfile reads a file in small pieces, one system call each; it reads through this
 // instead, which fetches a megabyte at a time.
-struct BufferedFile {
+struct BufferedFile : BufferedFileBase {
     int fd = -1;
     sf_count_t size = 0;
     sf_count_t pos = 0;
@@ -136,6 +136,16 @@ CaptureStream::CaptureStream(const std::string& path) : path_(path)
     sf_command(file_, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
+    // The usual capture-rate mono file: its bytes are taken as they are, with no conversion.
+    const int sub = info.format & SF_FORMAT_SUBMASK;
+    if (channels_ == 1 && sourceRate_ == Rate &&
+        sf_command(file_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE) {
+        if (sub == SF_FORMAT_PCM_16)
+            raw_ = Raw::LittleEndian16;
+        else if (sub == SF_FORMAT_PCM_U8)
+            raw_ = Raw::Unsigned8;
+    }
+
     if (sourceRate_ != Rate) {
         soxr_error_t err = nullptr;
         soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
@@ -183,6 +193,18 @@ std::size_t CaptureStream::read(std::uint8_t* out, std::size_t max)
     }
     if (resampler_)
         return readResampled(out, max);
+    if (raw_ == Raw::Unsigned8)
+        return readRaw(out, std::min(max, ChunkFrames), 1);
+    if (raw_ == Raw::LittleEndian16) {
+        std::size_t frames = std::min(max, ChunkFrames);
+        rawBytes_.resize(frames * 2);
+        frames = readRaw(rawBytes_.data(), frames, 2);
+        // The high byte of a little-endian sample, offset by 128: (s >> 8) + 128.
+        const std::uint8_t* b = rawBytes_.data();
+        for (std::size_t i = 0; i < frames; ++i)
+            out[i] = std::uint8_t(b[2 * i + 1] ^ 0x80);
+        return frames;
+    }
 
     std::size_t frames = readFrames(std::min(max, ChunkFrames));
     const short* s = shorts_.data();
@@ -200,6 +222,14 @@ std::size_t CaptureStream::read(std::uint8_t* out, std::size_t max)
         }
     }
     return frames;
+}
+
+std::size_t CaptureStream::readRaw(std::uint8_t* out, std::size_t frames, int width)
+{
+    sf_count_t got = sf_read_raw(file_, out, sf_count_t(frames) * width);
+    if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
+        throw CliFailure(path_ + ": read error: " + sf_strerror(file_));
+    return std::size_t(got) / std::size_t(width);
 }
 
 std::size_t CaptureStream::readResampled(std::uint8_t* out, std::size_t max)

@@ -10,6 +10,9 @@
 #include <vector>
 
 struct sf_private_tag;
+struct BufferedFileBase {
+    virtual ~BufferedFileBase() = default;
+};
 struct soxr;
 
 class CaptureStream {
@@ -32,16 +35,19 @@ public:
 private:
     std::size_t readFrames(std::size_t maxFrames);  // into shorts_, returns frames
     std::size_t readResampled(std::uint8_t* out, std::size_t max);
+    std::size_t readRaw(std::uint8_t* out, std::size_t frames, int width);
 
     std::string path_;
     bool stdin_ = false;
-    std::shared_ptr<void> fileData_;  // the buffered file libsndfile reads through
+    std::shared_ptr<BufferedFileBase> fileData_;  // the file libsndfile reads through
     sf_private_tag* file_ = nullptr;
     soxr* resampler_ = nullptr;
     bool sourceDone_ = false;
     bool drained_ = false;
     int sourceRate_ = Rate;
     int channels_ = 1;
+    enum class Raw { No, LittleEndian16, Unsigned8 } raw_ = Raw::No;
+    std::vector<std::uint8_t> rawBytes_;
     std::vector<short> shorts_;
     std::vector<float> monoIn_;
     std::size_t monoPos_ = 0;
