@@ -15,7 +15,7 @@ BlockAnalyser::BlockAnalyser(const BlockSettings& settings, bool reference)
     : settings_(settings), reference_(reference)
 {
     n_ = ChooseTransformLength(AnalysisState::CaptureBlockSize, settings_.fftSize);
-    binWidth_ = 44100.0 / n_;  // 44100 / (2 L) with L = n / 2, as the pipeline computes it
+    binWidth_ = 44100.0 / n_; // 44100 / (2 L) with L = n / 2, as the pipeline computes it
     if (settings_.windowKind < WindowKindFirst || settings_.windowKind > WindowKindRectangular)
         settings_.windowKind = WindowKindRectangular;
     samples_.resize(std::size_t(n_));
@@ -117,9 +117,9 @@ double MaxBelow(const double* p, int n, double limit)
 }
 
 struct NearCounts {
-    long long atMax = 0;     // bins >= near1
-    long long atSecond = 0;  // bins in [near2, m1)
-    long long atLimit = 0;   // bins in [lo, hi]
+    long long atMax = 0;    // bins >= near1
+    long long atSecond = 0; // bins in [near2, m1)
+    long long atLimit = 0;  // bins in [lo, hi]
 };
 
 NearCounts CountNear(const double* p, int n, double near1, double m1, double near2, double lo, double hi)
@@ -152,7 +152,7 @@ NearCounts CountNear(const double* p, int n, double near1, double m1, double nea
     }
     return c;
 }
-}  // namespace
+} // namespace
 
 std::optional<BlockPeaks> BlockAnalyser::analyseFast(const std::uint8_t* block)
 {
@@ -169,7 +169,7 @@ std::optional<BlockPeaks> BlockAnalyser::analyseFast(const std::uint8_t* block)
         ++i1;
     const double a1 = levelOf(m1);
     if (!(a1 > -1000))
-        return std::nullopt;  // unusual offsets: the reference handles the special cases
+        return std::nullopt; // unusual offsets: the reference handles the special cases
 
     // Second strongest, scanned from the top bin down, highest of equal values, never a bin
     // at the level of a1. The top bin decides the limit: if it does not take the place itself
@@ -269,7 +269,8 @@ BlockBatch BlockCutter::take()
     batch.hop = hop_;
     // The ready blocks end no later than the buffer, and the next block starts at `keep`.
     const std::size_t keep = std::min(first_ + ready_ * std::size_t(hop_), buffer_.size());
-    std::vector<std::uint8_t> rest(finished_ ? buffer_.end() : buffer_.begin() + std::ptrdiff_t(keep), buffer_.end());
+    std::vector<std::uint8_t> rest(finished_ ? buffer_.end() : buffer_.begin() + std::ptrdiff_t(keep),
+                                   buffer_.end());
     batch.data = std::move(buffer_);
     buffer_ = std::move(rest);
     first_ = 0;

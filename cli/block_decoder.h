@@ -52,11 +52,11 @@ private:
 
     BlockSettings settings_;
     bool reference_;
-    int n_ = 0;             // transform length for a full block
-    double binWidth_ = 0;   // 44100 / n
+    int n_ = 0;           // transform length for a full block
+    double binWidth_ = 0; // 44100 / n
     RealSpectrum spectrum_;
     std::vector<double> samples_, magnitudes_;
-    double minusOneLo_ = -1, minusOneHi_ = -1;  // |X_k| whose level is about -1 dB
+    double minusOneLo_ = -1, minusOneHi_ = -1; // |X_k| whose level is about -1 dB
     // Working storage of the reference path.
     std::vector<double> frame_, levels_;
     TXYSeries series_;
@@ -100,9 +100,9 @@ private:
 // Blocks taken out of a BlockCutter, with the samples they need.
 struct BlockBatch {
     std::vector<std::uint8_t> data;
-    std::size_t first = 0;       // offset of the first block in data
+    std::size_t first = 0; // offset of the first block in data
     std::size_t count = 0;
-    long long firstStart = 0;    // its sample index in the stream
+    long long firstStart = 0; // its sample index in the stream
     int hop = 1;
     const std::uint8_t* block(std::size_t i) const { return data.data() + first + i * std::size_t(hop); }
     long long start(std::size_t i) const { return firstStart + (long long)i * hop; }
@@ -131,18 +131,18 @@ private:
 
     int blockSize_, hop_;
     std::vector<std::uint8_t> buffer_;
-    std::size_t first_ = 0;       // offset in buffer_ of the next block
-    long long firstStart_ = 0;    // its sample index in the stream
+    std::size_t first_ = 0;    // offset in buffer_ of the next block
+    long long firstStart_ = 0; // its sample index in the stream
     std::size_t ready_ = 0;
-    long long total_ = 0;         // samples appended
-    long long coveredUntil_ = 0;  // end of the last complete block counted
+    long long total_ = 0;        // samples appended
+    long long coveredUntil_ = 0; // end of the last complete block counted
     bool finished_ = false;
 };
 
 struct KeyPress {
     std::string key;
-    long long startSample = 0;  // first sample of the run's first block
-    int blocks = 0;             // blocks in the run when it was reported
+    long long startSample = 0; // first sample of the run's first block
+    int blocks = 0;            // blocks in the run when it was reported
 };
 
 // A press is a run of consecutive blocks with the same key. It is reported once, as soon as

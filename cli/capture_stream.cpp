@@ -99,7 +99,7 @@ inline int floatToS16(float y)
     long v = std::lrint(double(y) * 32768.0);
     return int(std::clamp(v, -32768L, 32767L));
 }
-}  // namespace
+} // namespace
 
 CaptureStream::CaptureStream(const std::string& path) : path_(path)
 {
@@ -154,8 +154,8 @@ CaptureStream::CaptureStream(const std::string& path) : path_(path)
         if (!resampler_ || err) {
             sf_close(file_);
             file_ = nullptr;
-            throw CliFailure(path + ": cannot resample from " + std::to_string(sourceRate_) + " Hz: " +
-                             (err ? err : "soxr failed"));
+            throw CliFailure(path + ": cannot resample from " + std::to_string(sourceRate_) +
+                             " Hz: " + (err ? err : "soxr failed"));
         }
     }
 }
@@ -264,9 +264,9 @@ std::size_t CaptureStream::readResampled(std::uint8_t* out, std::size_t max)
         // At the end of the input the resampler is drained: called without input until it
         // gives nothing more.
         bool flush = sourceDone_ && monoPos_ == monoIn_.size();
-        soxr_error_t err = soxr_process(resampler_, flush ? nullptr : monoIn_.data() + monoPos_,
-                                        monoIn_.size() - monoPos_, &used, resampled_.data(),
-                                        resampled_.size(), &done);
+        soxr_error_t err =
+            soxr_process(resampler_, flush ? nullptr : monoIn_.data() + monoPos_, monoIn_.size() - monoPos_,
+                         &used, resampled_.data(), resampled_.size(), &done);
         if (err)
             throw CliFailure(path_ + ": resampling failed: " + err);
         if (!flush)

@@ -33,13 +33,13 @@ public:
     int sourceChannels() const { return channels_; }
 
 private:
-    std::size_t readFrames(std::size_t maxFrames);  // into shorts_, returns frames
+    std::size_t readFrames(std::size_t maxFrames); // into shorts_, returns frames
     std::size_t readResampled(std::uint8_t* out, std::size_t max);
     std::size_t readRaw(std::uint8_t* out, std::size_t frames, int width);
 
     std::string path_;
     bool stdin_ = false;
-    std::shared_ptr<BufferedFileBase> fileData_;  // the file libsndfile reads through
+    std::shared_ptr<BufferedFileBase> fileData_; // the file libsndfile reads through
     sf_private_tag* file_ = nullptr;
     soxr* resampler_ = nullptr;
     bool sourceDone_ = false;

@@ -18,7 +18,7 @@ const OptionSpec* findShort(const std::vector<OptionSpec>& specs, char c)
             return &s;
     return nullptr;
 }
-}  // namespace
+} // namespace
 
 ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& specs)
 {
@@ -71,7 +71,8 @@ std::string ParsedArgs::value(const std::string& name, const std::string& fallba
     return it == values_.end() ? fallback : it->second;
 }
 
-long long ParsedArgs::intValue(const std::string& name, long long fallback, long long min, long long max) const
+long long ParsedArgs::intValue(const std::string& name, long long fallback, long long min,
+                               long long max) const
 {
     auto it = values_.find(name);
     if (it == values_.end())

@@ -17,8 +17,8 @@ struct CliFailure : std::runtime_error {
 };
 
 struct OptionSpec {
-    std::string name;      // long name without the dashes
-    char shortName = 0;    // 0: none
+    std::string name;   // long name without the dashes
+    char shortName = 0; // 0: none
     bool takesValue = false;
 };
 

@@ -40,7 +40,7 @@ int runAnalyze(const Args& args)
         throw CliFailure(path + ": is a directory");
 
     QCoreApplication app(cliArgc(), cliArgv());
-    std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale: numbers print with "."
+    std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     // No devices: the component only analyses the file.
     auto dtmf = std::make_unique<TDTMF>(nullptr, Devices{});
     dtmf->setStartRealTime(false);
@@ -55,19 +55,22 @@ int runAnalyze(const Args& args)
     double noise = 0, a0 = 0, f0 = 0;
     QObject::connect(dtmf.get(), &TDTMF::Failure, &app,
                      [&](TDTMF*, const QString& message) { failure = message.toStdString(); });
-    QObject::connect(dtmf.get(), &TDTMF::GetTone, &app, [&](TDTMF*, int asum, double nl, double ta0, double tf0) {
-        toneSeen = true;
-        level = asum;
-        noise = nl;
-        a0 = ta0;
-        f0 = tf0;
-    });
+    QObject::connect(dtmf.get(), &TDTMF::GetTone, &app,
+                     [&](TDTMF*, int asum, double nl, double ta0, double tf0) {
+                         toneSeen = true;
+                         level = asum;
+                         noise = nl;
+                         a0 = ta0;
+                         f0 = tf0;
+                     });
     std::string key;
-    QObject::connect(dtmf.get(), &TDTMF::Key, &app,
-                     [&](TDTMF*, const QString& k, double, double, double, double) { key = k.toStdString(); });
+    QObject::connect(
+        dtmf.get(), &TDTMF::Key, &app,
+        [&](TDTMF*, const QString& k, double, double, double, double) { key = k.toStdString(); });
     dtmf->setLoadWavMp3Sharc_path(QString::fromLocal8Bit(path.c_str()));
     if (!failure.empty() || !toneSeen)
-        throw CliFailure(path + ": " + (failure.empty() ? std::string("the file could not be analysed") : failure));
+        throw CliFailure(path + ": " +
+                         (failure.empty() ? std::string("the file could not be analysed") : failure));
 
     const AnalysisState& st = Analysis();
     const std::string summary = st.SpectrumSeries.Text;
@@ -90,8 +93,8 @@ int runAnalyze(const Args& args)
                     "second     %.2f Hz  %.2f dB\n"
                     "key        %s\n"
                     "summary    %s\n",
-                    path.c_str(), level, noise, f0, a0, st.f1, st.a1, st.f2, st.a2, key.empty() ? "-" : key.c_str(),
-                    summary.c_str());
+                    path.c_str(), level, noise, f0, a0, st.f1, st.a1, st.f2, st.a2,
+                    key.empty() ? "-" : key.c_str(), summary.c_str());
     }
     return 0;
 }

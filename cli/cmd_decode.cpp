@@ -112,12 +112,15 @@ int runDecode(const Args& args)
             const std::string& key = strict ? strictKeys[i] : tracker.apply(peaks[i]);
             const long long start = batch.start(i);
             if (everyBlock && strict) {
-                std::printf("%.3f %s\n", double(start) / CaptureStream::Rate, key.empty() ? "-" : key.c_str());
+                std::printf("%.3f %s\n", double(start) / CaptureStream::Rate,
+                            key.empty() ? "-" : key.c_str());
             } else if (everyBlock) {
                 std::printf("%.3f %s %.0f %.0f %.2f %.2f\n", double(start) / CaptureStream::Rate,
-                            key.empty() ? "-" : key.c_str(), tracker.f1(), tracker.f2(), tracker.a1(), tracker.a2());
+                            key.empty() ? "-" : key.c_str(), tracker.f1(), tracker.f2(), tracker.a1(),
+                            tracker.a2());
             } else if (auto press = grouper.feed(key, start)) {
-                std::printf("%.3f %s\n", double(press->startSample) / CaptureStream::Rate, press->key.c_str());
+                std::printf("%.3f %s\n", double(press->startSample) / CaptureStream::Rate,
+                            press->key.c_str());
             }
         }
         blocks += (long long)batch.count;
@@ -134,7 +137,8 @@ int runDecode(const Args& args)
                 if (strict)
                     strictKeys[i] = strictDetectors[std::size_t(t)]->decide(batch.block(i));
                 else
-                    peaks[i] = analysers[std::size_t(t)]->analyse(batch.block(i), AnalysisState::CaptureBlockSize);
+                    peaks[i] =
+                        analysers[std::size_t(t)]->analyse(batch.block(i), AnalysisState::CaptureBlockSize);
             }
         });
     };

@@ -36,7 +36,7 @@ void say(const std::string& text)
     std::fputs((text + "\n").c_str(), stdout);
     std::fflush(stdout);
 }
-}  // namespace
+} // namespace
 
 int runListen(const Args& args)
 {
@@ -55,7 +55,7 @@ int runListen(const Args& args)
     const bool levels = a.has("levels"), record = a.has("record");
 
     QCoreApplication app(cliArgc(), cliArgv());
-    std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale: numbers print with "."
+    std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     QuitOnSignal quitOnSignal;
     int status = 0;
 
@@ -67,7 +67,7 @@ int runListen(const Args& args)
     }
     QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [&](TDTMF*, const QString& message) {
         std::fprintf(stderr, "dtmfscope-cli listen: %s\n", message.toLocal8Bit().constData());
-        if (!dtmf->captureOpen()) {  // the device went away: nothing more to listen to
+        if (!dtmf->captureOpen()) { // the device went away: nothing more to listen to
             status = 1;
             QCoreApplication::quit();
         }
@@ -93,21 +93,24 @@ int runListen(const Args& args)
         }
         pendingKey.clear();
     };
-    QObject::connect(dtmf.get(), &TDTMF::GetTone, &app, [&](TDTMF*, int asum, double noise, double a0, double f0) {
-        settle();
-        ++block;
-        lastLevel = asum;
-        lastNoise = noise;
-        lastA0 = a0;
-        lastF0 = f0;
-    });
-    QObject::connect(dtmf.get(), &TDTMF::Key, &app,
-                     [&](TDTMF*, const QString& key, double, double, double, double) { pendingKey = key.toStdString(); });
+    QObject::connect(dtmf.get(), &TDTMF::GetTone, &app,
+                     [&](TDTMF*, int asum, double noise, double a0, double f0) {
+                         settle();
+                         ++block;
+                         lastLevel = asum;
+                         lastNoise = noise;
+                         lastA0 = a0;
+                         lastF0 = f0;
+                     });
+    QObject::connect(
+        dtmf.get(), &TDTMF::Key, &app,
+        [&](TDTMF*, const QString& key, double, double, double, double) { pendingKey = key.toStdString(); });
 
     QTimer levelTimer;
     if (levels) {
         QObject::connect(&levelTimer, &QTimer::timeout, &app, [&] {
-            std::printf("level %d %%  noise %.2f dB  tone %.0f Hz %.2f dB\n", lastLevel, lastNoise, lastF0, lastA0);
+            std::printf("level %d %%  noise %.2f dB  tone %.0f Hz %.2f dB\n", lastLevel, lastNoise, lastF0,
+                        lastA0);
             std::fflush(stdout);
         });
         levelTimer.start(1000);
@@ -120,7 +123,8 @@ int runListen(const Args& args)
         });
     }
     if (seconds > 0)
-        QTimer::singleShot(int(std::min<long long>(seconds * 1000, 2000000000)), &app, &QCoreApplication::quit);
+        QTimer::singleShot(int(std::min<long long>(seconds * 1000, 2000000000)), &app,
+                           &QCoreApplication::quit);
 
     app.exec();
     settle();

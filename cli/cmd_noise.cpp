@@ -41,11 +41,11 @@ int runNoise(const Args& args)
     const bool fromFile = !a.operands().empty();
 
     QCoreApplication app(cliArgc(), cliArgv());
-    std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale: numbers print with "."
+    std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     std::unique_ptr<CaptureStream> input;
     Devices devices;
     if (fromFile)
-        input = std::make_unique<CaptureStream>(a.operands()[0]);  // fails here for a bad file
+        input = std::make_unique<CaptureStream>(a.operands()[0]); // fails here for a bad file
     else
         devices = Devices::qtDefaults();
     auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));
@@ -62,7 +62,7 @@ int runNoise(const Args& args)
     std::string failure;
     QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [&](TDTMF*, const QString& message) {
         if (fromFile && message.contains("recording device"))
-            return;  // the file takes the device's place
+            return; // the file takes the device's place
         std::fprintf(stderr, "dtmfscope-cli noise: %s\n", message.toLocal8Bit().constData());
         if (!fromFile && !dtmf->captureOpen()) {
             status = 1;

@@ -69,7 +69,7 @@ void render(TDTMF& dtmf, CapturedTones& tones, const std::string& path)
         if (tones.rate != ToneRate || tones.bits != 8)
             throw CliFailure("the sender played an unexpected format");
         if (lastStart >= 0 && (long long)out.size() > start)
-            out.resize(std::size_t(start));  // cut off by this key
+            out.resize(std::size_t(start)); // cut off by this key
         out.resize(std::size_t(start), 128);
         out.insert(out.end(), tones.last.begin(), tones.last.end());
         lastStart = start;
@@ -92,19 +92,20 @@ void render(TDTMF& dtmf, CapturedTones& tones, const std::string& path)
     if (written != sf_count_t(out.size()))
         throw CliFailure(path + ": write failed: " + error);
 }
-}  // namespace
+} // namespace
 
 int runSend(const Args& args)
 {
     ParsedArgs a(args, {{"output", 'o', true}, {"volume", 0, true}, {"duration", 0, true}});
     if (a.operands().size() != 1 || a.operands()[0].empty())
-        throw UsageError(a.operands().empty() ? "send needs KEYS" : "send takes one KEYS argument (quote it)");
+        throw UsageError(a.operands().empty() ? "send needs KEYS"
+                                              : "send takes one KEYS argument (quote it)");
     const QString keys = QString::fromLocal8Bit(a.operands()[0].c_str());
     const int volume = int(a.intValue("volume", 90, 0, 200));
     const int duration = int(a.intValue("duration", 95, 0, 60000));
 
     QCoreApplication app(cliArgc(), cliArgv());
-    std::setlocale(LC_NUMERIC, "C");  // Qt took the user's locale: numbers print with "."
+    std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     if (a.has("output")) {
         auto captured = std::make_unique<CapturedTones>();
         CapturedTones& tones = *captured;
@@ -127,7 +128,7 @@ int runSend(const Args& args)
     auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));
     QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [&](TDTMF*, const QString& message) {
         if (message.contains("recording device"))
-            return;  // no capture is asked for here
+            return; // no capture is asked for here
         std::fprintf(stderr, "dtmfscope-cli send: %s\n", message.toLocal8Bit().constData());
         status = 1;
     });

@@ -20,7 +20,7 @@ inline std::string JsonString(const std::string& s)
                 std::snprintf(buf, sizeof buf, "\\u%04x", c);
                 out += buf;
             } else {
-                out += char(c);  // UTF-8 passes through
+                out += char(c); // UTF-8 passes through
             }
         }
     }

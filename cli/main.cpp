@@ -56,14 +56,15 @@ int runComponentProgram(char** argv)
     }
     std::string program = dir + "/dtmfscope-cli-qt";
     ::execv(program.c_str(), argv);
-    std::fprintf(stderr, "dtmfscope-cli %s: cannot run %s: %s\n", argv[1], program.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "dtmfscope-cli %s: cannot run %s: %s\n", argv[1], program.c_str(),
+                 std::strerror(errno));
     return 1;
 }
 #endif
 
 int argcCopy = 0;
 char** argvCopy = nullptr;
-}  // namespace
+} // namespace
 
 int& cliArgc()
 {
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
 {
     argcCopy = argc;
     argvCopy = argv;
-    std::setlocale(LC_ALL, "C");  // "." as the decimal separator in every number printed
+    std::setlocale(LC_ALL, "C"); // "." as the decimal separator in every number printed
     if (argc < 2) {
         std::fputs(MainHelp, stderr);
         return 2;
@@ -105,7 +106,8 @@ int main(int argc, char** argv)
         try {
             return c.run(args);
         } catch (const UsageError& e) {
-            std::fprintf(stderr, "dtmfscope-cli %s: %s\n(see dtmfscope-cli %s --help)\n", name, e.what(), name);
+            std::fprintf(stderr, "dtmfscope-cli %s: %s\n(see dtmfscope-cli %s --help)\n", name, e.what(),
+                         name);
             return 2;
         } catch (const CliFailure& e) {
             std::fprintf(stderr, "dtmfscope-cli %s: %s\n", name, e.what());

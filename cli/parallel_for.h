@@ -75,7 +75,7 @@ private:
                 end = n_ * std::size_t(t + 1) / std::size_t(threads_);
             }
             if (begin < end)
-                body_(t, begin, end);  // body_ stays as it is until every share is done
+                body_(t, begin, end); // body_ stays as it is until every share is done
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (--pending_ == 0)

@@ -18,7 +18,7 @@ void onSignal(int sig)
     char c = 1;
     [[maybe_unused]] ssize_t n = ::write(pipeFds[1], &c, 1);
 }
-}  // namespace
+} // namespace
 
 QuitOnSignal::QuitOnSignal()
 {

@@ -6,8 +6,8 @@
 namespace {
 constexpr int N = 2048;
 constexpr double BinWidth = 44100.0 / N;
-constexpr int WindowKind = 1;             // three-term Blackman-Harris, 67 dB
-constexpr double CoherentGain = 0.42323;  // its c0
+constexpr int WindowKind = 1;            // three-term Blackman-Harris, 67 dB
+constexpr double CoherentGain = 0.42323; // its c0
 constexpr double Lows[4] = {697, 770, 852, 941};
 constexpr double Highs[4] = {1209, 1336, 1477, 1633};
 constexpr const char* Keys[4] = {"123a", "456b", "789c", "*0#d"};
@@ -15,13 +15,13 @@ constexpr double MaxDeviation = 0.025;
 constexpr double MaxTwistDb = 8;
 constexpr double OtherPeakDb = 10;
 constexpr double MinToneShare = 1.0 / 3;
-constexpr int LobeBins = 3;  // half width of the window's main lobe
+constexpr int LobeBins = 3; // half width of the window's main lobe
 
 int BinOf(double hz)
 {
     return int(std::lround(hz / BinWidth));
 }
-}  // namespace
+} // namespace
 
 StrictKeyDetector::StrictKeyDetector() : samples_(N), magnitudes_(N / 2) {}
 

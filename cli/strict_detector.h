@@ -27,7 +27,7 @@ private:
     struct Peak {
         int bin = -1;
         double freq = 0, magnitude = 0;
-        int tone = -1;  // index of the matched standard tone
+        int tone = -1; // index of the matched standard tone
     };
     Peak groupPeak(int firstBin, int lastBin, const double* standard) const;
 

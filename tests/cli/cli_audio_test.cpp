@@ -36,7 +36,8 @@ TEST(CliAudio, ListenPrintsEachKeyPressOnce)
     ASSERT_TRUE(listen.waitForFinished(20000));
     EXPECT_EQ(listen.exitCode(), 0) << listen.readAllStandardError().toStdString();
     QStringList keys;
-    for (const QString& line : QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    for (const QString& line :
+         QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         keys << line.section(' ', 1, 1);
     EXPECT_EQ(keys.join(""), "19#");
 }
@@ -53,7 +54,8 @@ TEST(CliAudio, SendPlaysWhatListenHears)
     EXPECT_EQ(send.exitCode, 0) << send.err.toStdString();
     ASSERT_TRUE(listen.waitForFinished(20000));
     QStringList keys;
-    for (const QString& line : QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    for (const QString& line :
+         QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         keys << line.section(' ', 1, 1);
     EXPECT_EQ(keys.join(""), "7d0");
 }
@@ -69,7 +71,8 @@ TEST(CliAudio, ListenRecordFinishesTheRecordingOnCtrlC)
 
     QProcess listen;
     listen.setWorkingDirectory(QString::fromStdString(dir));
-    listen.start(QString::fromUtf8(DTMFSCOPE_CLI), {"listen", "--record", "--threshold", "10", "--quiet-ms", "60000"});
+    listen.start(QString::fromUtf8(DTMFSCOPE_CLI),
+                 {"listen", "--record", "--threshold", "10", "--quiet-ms", "60000"});
     ASSERT_TRUE(listen.waitForStarted());
     QThread::msleep(1000);
     ASSERT_EQ(QProcess::execute("paplay", {QString::fromStdString(wav)}), 0);

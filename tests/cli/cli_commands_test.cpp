@@ -27,7 +27,7 @@ protected:
     std::string file(const std::string& name) const { return dir + "/" + name; }
     QString qfile(const std::string& name) const { return QString::fromStdString(file(name)); }
 };
-}  // namespace
+} // namespace
 
 // Every way a recording can come in gives the same keys: the rate, channels and sample
 // format are brought to the capture format first.
@@ -54,7 +54,8 @@ TEST_F(CliTest, DecodeFindsEveryKeyInAnyFormat)
 TEST_F(CliTest, DecodePrintsEachPressOnceWithItsStart)
 {
     // Keys at 0.1 s, 0.4 s and 0.7 s (100 ms tones, 200 ms gaps); "55" must stay two presses.
-    writeSound(file("seq.wav"), dtmfSequence("155", 100, 200, 44100), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    writeSound(file("seq.wav"), dtmfSequence("155", 100, 200, 44100), 44100,
+               SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     for (const char* hop : {"2048", "1024", "512"}) {
         SCOPED_TRACE(std::string("hop ") + hop);
         CliRun r = runCli({"decode", "--hop", hop, qfile("seq.wav")});
@@ -193,7 +194,7 @@ TEST_F(CliTest, SendRendersKeysThatDecodeAgain)
     EXPECT_EQ(info.samplerate, 22050);
     EXPECT_EQ(info.channels, 1);
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
-    EXPECT_EQ(info.frames, (5 * 310 * 22050 + 500) / 1000);  // five slots, the last one whole
+    EXPECT_EQ(info.frames, (5 * 310 * 22050 + 500) / 1000); // five slots, the last one whole
 
     CliRun d = runCli({"decode", qfile("keys.wav")});
     ASSERT_EQ(d.exitCode, 0);
@@ -214,7 +215,7 @@ TEST_F(CliTest, NoiseReportsBlocksAndAppendsTheirBits)
 {
     std::vector<std::uint8_t> raw(10000);
     for (std::size_t i = 0; i < raw.size(); ++i)
-        raw[i] = std::uint8_t(128 + (i % 2 ? 1 : -1));  // -1, 1, -1, ...: every bit 1
+        raw[i] = std::uint8_t(128 + (i % 2 ? 1 : -1)); // -1, 1, -1, ...: every bit 1
     QByteArray input(reinterpret_cast<const char*>(raw.data()), int(raw.size()));
     for (int pass = 1; pass <= 2; ++pass) {
         CliRun r = runCli({"noise", "--block", "3000", "--bits", qfile("bits.dat"), "-"}, input);

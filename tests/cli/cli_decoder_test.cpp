@@ -19,7 +19,8 @@ struct Tone {
     double freq, amp, phase;
 };
 
-std::vector<std::uint8_t> makeBlock(const std::vector<Tone>& tones, double noise, std::mt19937& rng, int offset = 0)
+std::vector<std::uint8_t> makeBlock(const std::vector<Tone>& tones, double noise, std::mt19937& rng,
+                                    int offset = 0)
 {
     std::normal_distribution<double> gauss(0, 1);
     std::vector<std::uint8_t> b(Block);
@@ -32,7 +33,7 @@ std::vector<std::uint8_t> makeBlock(const std::vector<Tone>& tones, double noise
     }
     return b;
 }
-}  // namespace
+} // namespace
 
 // Random DTMF-like blocks (offsets, twist, noise), quiet blocks and degenerate ones, in one
 // stream: the fast path and the library's ComputeSpectrum/EvaluateSpectrum give the same key,
@@ -51,18 +52,19 @@ TEST(BlockAnalyser, FastPathGivesTheKeysOfTheLivePipeline)
         for (int i = 0; i < 2000; ++i) {
             std::vector<std::uint8_t> b;
             switch (i % 6) {
-            case 0:  // silence, or one click: every bin equal
+            case 0: // silence, or one click: every bin equal
                 b.assign(Block, 128);
                 if (i % 12 == 0)
                     b[std::size_t(i % Block)] = 200;
                 break;
-            case 1:  // dither-level noise: no bin reaches 0 dB, f2 stays from before
+            case 1: // dither-level noise: no bin reaches 0 dB, f2 stays from before
                 b = makeBlock({}, 0.6, rng);
                 break;
             default: {
                 double off = 1 + (u(rng) - 0.5) * 0.08, twist = std::pow(10, (u(rng) - 0.5) * 12 / 20);
                 double amp = 50 * std::pow(10, -u(rng) * 2);
-                b = makeBlock({{lows[i % 4] * off, amp, u(rng) * 6}, {highs[(i / 4) % 4] * off, amp * twist, u(rng) * 6}},
+                b = makeBlock({{lows[i % 4] * off, amp, u(rng) * 6},
+                               {highs[(i / 4) % 4] * off, amp * twist, u(rng) * 6}},
                               u(rng) * 20, rng);
             }
             }
@@ -73,7 +75,7 @@ TEST(BlockAnalyser, FastPathGivesTheKeysOfTheLivePipeline)
             ASSERT_EQ(fast.tracker().f2(), reference.tracker().f2()) << "block " << i;
             keys += !kf.empty();
         }
-        EXPECT_GT(keys, 100);  // the table exercised the keys, not only their absence
+        EXPECT_GT(keys, 100); // the table exercised the keys, not only their absence
         EXPECT_GT(fast.analyser().fastBlocks(), 1300);
     }
 }
@@ -85,7 +87,7 @@ TEST(KeyTracker, KeepsF2WhenNoBinQualifies)
     std::mt19937 rng(1);
     BlockKeyDecider fast, reference({}, true);
     auto key5 = makeBlock({{770, 40, 0}, {1336, 40, 1}}, 0, rng);
-    auto weak1336 = makeBlock({{1336, 0.8, 0}}, 0, rng);  // about -8 dB: f1 only
+    auto weak1336 = makeBlock({{1336, 0.8, 0}}, 0, rng); // about -8 dB: f1 only
     for (BlockKeyDecider* d : {&fast, &reference}) {
         EXPECT_EQ(d->decide(key5.data(), Block), "5");
         EXPECT_EQ(d->decide(weak1336.data(), Block), "5");
@@ -101,16 +103,16 @@ TEST(BlockCutter, CutsEveryHopAndPadsTheUncoveredTail)
         std::vector<long long> starts;
     } cases[] = {
         {2048, 4096, {0, 2048}},
-        {2048, 4097, {0, 2048, 4096}},         // one sample left: a padded block
+        {2048, 4097, {0, 2048, 4096}}, // one sample left: a padded block
         {1024, 4096, {0, 1024, 2048}},
-        {1024, 4100, {0, 1024, 2048, 3072}},   // 4 samples after the last block
-        {2048, 100, {0}},                      // shorter than one block
+        {1024, 4100, {0, 1024, 2048, 3072}}, // 4 samples after the last block
+        {2048, 100, {0}},                    // shorter than one block
         {2048, 0, {}},
     };
     for (const Case& c : cases) {
         for (std::size_t chunk : {std::size_t(1), std::size_t(7), std::size_t(2047), std::size_t(5000)}) {
-            SCOPED_TRACE("hop " + std::to_string(c.hop) + ", " + std::to_string(c.samples) + " samples in chunks of " +
-                         std::to_string(chunk));
+            SCOPED_TRACE("hop " + std::to_string(c.hop) + ", " + std::to_string(c.samples) +
+                         " samples in chunks of " + std::to_string(chunk));
             std::vector<std::uint8_t> in(c.samples);
             for (std::size_t i = 0; i < in.size(); ++i)
                 in[i] = std::uint8_t(i * 7 + 1);
@@ -143,14 +145,11 @@ TEST(PressGrouper, OnePressPerRunOfTheMinimumLength)
 {
     struct Case {
         int minRun;
-        std::string blocks;  // one character per block, '-' for none
+        std::string blocks; // one character per block, '-' for none
         std::string presses;
     } cases[] = {
-        {1, "--55--5-6", "556"},
-        {2, "--55--5-66", "56"},   // the single 5 is dropped
-        {2, "55665", "56"},
-        {3, "555555", "5"},
-        {1, "", ""},
+        {1, "--55--5-6", "556"}, {2, "--55--5-66", "56"}, // the single 5 is dropped
+        {2, "55665", "56"},      {3, "555555", "5"},      {1, "", ""},
     };
     for (const Case& c : cases) {
         PressGrouper g(c.minRun);
@@ -180,7 +179,10 @@ TEST(ParsedArgs, RejectsWhatItDoesNotKnow)
     EXPECT_EQ(ok.operands(), (std::vector<std::string>{"-", "--not-an-option"}));
 
     const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--hop"}, {"--json=1"}, {"-x"},
+        {"--bogus"},
+        {"--hop"},
+        {"--json=1"},
+        {"-x"},
     };
     for (const auto& args : bad)
         EXPECT_THROW(ParsedArgs(args, specs), UsageError) << args[0];
@@ -199,9 +201,9 @@ TEST(StrictKeyDetector, AcceptsAndRejectsAtTheReceiverLimits)
         double offset, twistDb, noise;
         bool key;
     } cases[] = {
-        {"exact", 0, 0, 0, true},         {"+1.5 %", 0.015, 0, 0, true},   {"-1.5 %", -0.015, 0, 0, true},
-        {"+3.5 %", 0.035, 0, 0, false},   {"-3.5 %", -0.035, 0, 0, false}, {"+4 dB twist", 0, 4, 0, true},
-        {"-4 dB twist", 0, -4, 0, true},  {"+10 dB twist", 0, 10, 0, false}, {"0 dB SNR", 0, 0, 10, true},
+        {"exact", 0, 0, 0, true},        {"+1.5 %", 0.015, 0, 0, true},     {"-1.5 %", -0.015, 0, 0, true},
+        {"+3.5 %", 0.035, 0, 0, false},  {"-3.5 %", -0.035, 0, 0, false},   {"+4 dB twist", 0, 4, 0, true},
+        {"-4 dB twist", 0, -4, 0, true}, {"+10 dB twist", 0, 10, 0, false}, {"0 dB SNR", 0, 0, 10, true},
     };
     StrictKeyDetector strict;
     std::mt19937 rng(3);
@@ -210,10 +212,11 @@ TEST(StrictKeyDetector, AcceptsAndRejectsAtTheReceiverLimits)
     for (const Case& c : cases) {
         for (int r = 0; r < 4; ++r) {
             for (int col = 0; col < 4; ++col) {
-                double amp = 10;  // each tone; the noise of "0 dB SNR" has the power of both
+                double amp = 10; // each tone; the noise of "0 dB SNR" has the power of both
                 double tw = std::pow(10, c.twistDb / 40);
-                auto b = makeBlock({{lows[r] * (1 + c.offset), amp / tw, 0.3}, {highs[col] * (1 + c.offset), amp * tw, 1.1}},
-                                   c.noise, rng, r * 977 + col);
+                auto b = makeBlock(
+                    {{lows[r] * (1 + c.offset), amp / tw, 0.3}, {highs[col] * (1 + c.offset), amp * tw, 1.1}},
+                    c.noise, rng, r * 977 + col);
                 std::string want = c.key ? std::string(1, rows[r][col]) : std::string();
                 EXPECT_EQ(strict.decide(b.data()), want) << c.what << ", key " << rows[r][col];
             }

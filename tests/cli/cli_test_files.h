@@ -20,7 +20,7 @@ struct CliRun {
 };
 
 inline CliRun runCli(const QStringList& args, const QByteArray& input = {}, int timeoutMs = 60000,
-                  const QString& workDir = {})
+                     const QString& workDir = {})
 {
     QProcess p;
     if (!workDir.isEmpty())
@@ -55,7 +55,8 @@ inline bool standardTones(char key, double& low, double& high)
 }
 
 // Keys of `toneMs` each followed by `gapMs` of silence, after 100 ms of silence, at `rate`.
-inline std::vector<float> dtmfSequence(const std::string& keys, int toneMs, int gapMs, int rate, double amp = 0.25)
+inline std::vector<float> dtmfSequence(const std::string& keys, int toneMs, int gapMs, int rate,
+                                       double amp = 0.25)
 {
     std::vector<float> out(std::size_t(rate / 10), 0.0f);
     for (char k : keys) {
@@ -63,7 +64,8 @@ inline std::vector<float> dtmfSequence(const std::string& keys, int toneMs, int 
         standardTones(k, lo, hi);
         int n = rate * toneMs / 1000;
         for (int i = 0; i < n; ++i)
-            out.push_back(float(amp * (std::sin(2 * M_PI * lo * i / rate) + std::sin(2 * M_PI * hi * i / rate))));
+            out.push_back(
+                float(amp * (std::sin(2 * M_PI * lo * i / rate) + std::sin(2 * M_PI * hi * i / rate))));
         out.insert(out.end(), std::size_t(rate * gapMs / 1000), 0.0f);
     }
     return out;
@@ -90,10 +92,9 @@ inline void writeSound(const std::string& path, const std::vector<float>& sample
 
 inline std::string tempDir()
 {
-    auto dir = std::filesystem::temp_directory_path() /
-               ("dtmfscope-cli-test-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() / ("dtmfscope-cli-test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     return dir.string();
 }
 
-}  // namespace clitest
+} // namespace clitest
