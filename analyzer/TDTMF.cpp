@@ -170,6 +170,8 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
 
     AnalysisState& st = Analysis();
     st.FrameSamples.Y.clear();
+    if (st.FrameSamples.Y.capacity() > 64 * blockSize)
+        std::vector<double>().swap(st.FrameSamples.Y); // give back what a long loaded file took
     st.SpectrumLevels.Y.clear();
     st.SpectrumSeries.X.clear();
     st.SpectrumSeries.Y.clear();

@@ -171,6 +171,15 @@ TEST_F(CoreComponentTest, LevelPercentOfABlockFromItsPeak)
     EXPECT_EQ(Analysis().LevelPercent, 0);
 }
 
+TEST_F(CoreComponentTest, LiveAnalysisGivesBackTheMemoryALongLoadedFileTook)
+{
+    // An hour of loaded sound leaves over a gigabyte behind; live blocks need 2048 samples.
+    Analysis().FrameSamples.Y.assign(4'000'000, 1.0);
+    feed(std::vector<std::uint8_t>(2048, 130));
+    EXPECT_EQ(Analysis().FrameSamples.Y, std::vector<double>(2048, 2.0));
+    EXPECT_LT(Analysis().FrameSamples.Y.capacity(), 64u * 2048u);
+}
+
 TEST_F(CoreComponentTest, BlocksOfZeroOrOneByteAreNotAnalysed)
 {
     feed(std::vector<std::uint8_t>(2048, 100));
