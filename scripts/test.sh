@@ -12,6 +12,7 @@ BUILD_DIR=${BUILD_DIR:-build}
 if [ "${SANITIZE:-0}" = "1" ]; then
   extra+=(-DDTMF_SANITIZE=ON)
   BUILD_DIR=${BUILD_DIR}-asan
+  export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp
 fi
 BUILD_DIR=$BUILD_DIR scripts/build.sh -DDTMF_BUILD_TESTS=ON -DDTMF_BUILD_BENCH=ON "${extra[@]}"
 
