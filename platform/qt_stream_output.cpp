@@ -1,4 +1,5 @@
 #include "platform/qt_stream_output.h"
+#include "platform/pcm_format.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -48,10 +49,7 @@ bool QtStreamOutput::start(int sampleRate, int bitsPerSample, Pull pull)
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return false;
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+    const QAudioFormat format = MonoPcmFormat(sampleRate, bitsPerSample);
 
     thread_ = std::make_unique<QThread>();
     thread_->setObjectName(QStringLiteral("stream-output"));

@@ -1,4 +1,5 @@
 #include "platform/qt_tone_output.h"
+#include "platform/pcm_format.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -28,10 +29,7 @@ bool QtToneOutput::play(int sampleRate, int bitsPerSample, const std::vector<std
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return false;
-    QAudioFormat format;
-    format.setSampleRate(sampleRate);
-    format.setChannelCount(1);
-    format.setSampleFormat(bitsPerSample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
+    const QAudioFormat format = MonoPcmFormat(sampleRate, bitsPerSample);
 
     auto* sink = new QAudioSink(device, format);
     auto* buffer = new QBuffer(sink);
