@@ -160,7 +160,7 @@ void TDTMF::reportRepeatingFailure(const QString& message)
 
 void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
 {
-    constexpr std::size_t blockSize = AnalysisState::CaptureBlockSize;
+    constexpr std::size_t blockSize = CaptureBlockSize;
     if (data == nullptr)
         return;
     for (; count > blockSize; count -= blockSize, data += blockSize)
@@ -189,11 +189,12 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
     st.LevelPercent = int(RoundHalfEven(peak * 100.0 / 128.0));
 
     ComputeSpectrum(st.FftSize);
-    // channels * samples per second / (2 * L): 44100 / N for the N just chosen.
-    const double binWidth = (1.0 * 44100.0) / (2.0 * double(st.SpectrumLevels.Y.size()));
+    // channels * samples per second / (2 * L): the capture rate / N for the N just chosen.
+    const double binWidth = (1.0 * CaptureSampleRate) / (2.0 * double(st.SpectrumLevels.Y.size()));
     EvaluateSpectrum(binWidth, fftCutMinusAmp_);
 
     RecordCapturedBlock(data, count);
+    emit BlockCaptured(this, data, count);
 
     emit GetTone(this, st.LevelPercent, st.NoiseLevel, st.a0, st.f0);
     if (!st.KeyText.empty())

@@ -136,6 +136,9 @@ signals:
                                        const QString& disters_ne, const QString& koef_asim,
                                        const QString& pic, const QString& crit_serial_correlation,
                                        const QString& raspred, const TBSeries& series);
+    // The raw bytes of every analysed captured block, right before GetTone, for receivers of
+    // their own (the command line's key decoder). Valid only during the call.
+    void BlockCaptured(TDTMF* Sender, const std::uint8_t* data, std::size_t count);
     // Something failed that the user should know about (device missing, file unreadable, ...).
     void Failure(TDTMF* Sender, const QString& message);
 
@@ -173,7 +176,7 @@ private:
     Devices devices_;
     QTimer* FrameTimer = nullptr;
     QTimer* KeyTimer = nullptr;
-    BlockAssembler assembler_{AnalysisState::CaptureBlockSize};
+    BlockAssembler assembler_{CaptureBlockSize};
     QString lastFailure_;
     bool constructing_ = true; // failures found by the constructor reach Failure from the event loop
     QString repeatingFailure_; // a failure of a block or tick, reported once while it repeats

@@ -1,6 +1,7 @@
 #include "block_decoder.h"
 
 #include "analysis_state.h"
+#include "capture_format.h"
 #include "dtmf_keys.h"
 
 #include <algorithm>
@@ -14,8 +15,8 @@
 BlockAnalyser::BlockAnalyser(const BlockSettings& settings, bool reference)
     : settings_(settings), reference_(reference)
 {
-    n_ = ChooseTransformLength(AnalysisState::CaptureBlockSize, settings_.fftSize);
-    binWidth_ = 44100.0 / n_; // 44100 / (2 L) with L = n / 2, as the pipeline computes it
+    n_ = ChooseTransformLength(CaptureBlockSize, settings_.fftSize);
+    binWidth_ = double(CaptureSampleRate) / n_; // rate / (2 L) with L = n / 2, as the pipeline computes it
     if (settings_.windowKind < WindowKindFirst || settings_.windowKind > WindowKindRectangular)
         settings_.windowKind = WindowKindRectangular;
     samples_.resize(std::size_t(n_));
@@ -34,7 +35,7 @@ double BlockAnalyser::levelOf(double magnitude) const
 
 BlockPeaks BlockAnalyser::analyse(const std::uint8_t* block, std::size_t count)
 {
-    if (!reference_ && count == std::size_t(AnalysisState::CaptureBlockSize)) {
+    if (!reference_ && count == std::size_t(CaptureBlockSize)) {
         if (std::optional<BlockPeaks> p = analyseFast(block)) {
             ++fastBlocks_;
             return *p;
@@ -58,7 +59,7 @@ BlockPeaks BlockAnalyser::analyseReference(const std::uint8_t* block, std::size_
     ComputeSpectrum(frame_, settings_.fftSize, settings_.windowKind, settings_.fftNoise, levels_);
     if (levels_.empty())
         return out;
-    double binWidth = (1.0 * 44100.0) / (2.0 * double(levels_.size()));
+    double binWidth = (1.0 * CaptureSampleRate) / (2.0 * double(levels_.size()));
     // Frequencies are never negative: -1 marks the ones the evaluation left as they were.
     SpectrumPeaks p;
     p.f1 = -1;

@@ -3,6 +3,8 @@
 // silence). Any file libsndfile reads (WAV, FLAC, MP3, ...) is mixed down to mono, resampled
 // with libsoxr when its rate differs, and cut to 8 bits as the sound card driver does (the high
 // byte of the 16-bit sample). "-" reads raw 8-bit unsigned 44100 Hz samples from standard input.
+#include "capture_format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,7 +19,7 @@ struct soxr;
 
 class CaptureStream {
 public:
-    static constexpr int Rate = 44100;
+    static constexpr int Rate = CaptureSampleRate;
 
     // Throws CliFailure naming the file when it cannot be opened or read as sound.
     explicit CaptureStream(const std::string& path);

@@ -71,7 +71,7 @@ int runDecode(const Args& args)
     // Half-overlapping blocks and runs of two: every key of 40 ms and more is seen in at least
     // two blocks, while a single block that a quiet gap pairs with a stale f2 is not a press
     // (measured on the corpus of bench/compare_multimon.sh).
-    const int hop = int(a.intValue("hop", 1024, 1, AnalysisState::CaptureBlockSize));
+    const int hop = int(a.intValue("hop", 1024, 1, CaptureBlockSize));
     const int minRun = int(a.intValue("min-run", 2, 1, 1000000));
 
     const bool reference = a.has("reference");
@@ -94,7 +94,7 @@ int runDecode(const Args& args)
     }
     std::vector<std::string> strictKeys;
     KeyTracker tracker;
-    BlockCutter cutter(AnalysisState::CaptureBlockSize, hop);
+    BlockCutter cutter(CaptureBlockSize, hop);
     PressGrouper grouper(minRun);
     std::vector<BlockPeaks> peaks;
     long long blocks = 0;
@@ -138,7 +138,7 @@ int runDecode(const Args& args)
                     strictKeys[i] = strictDetectors[std::size_t(t)]->decide(batch.block(i));
                 else
                     peaks[i] =
-                        analysers[std::size_t(t)]->analyse(batch.block(i), AnalysisState::CaptureBlockSize);
+                        analysers[std::size_t(t)]->analyse(batch.block(i), CaptureBlockSize);
             }
         });
     };

@@ -86,9 +86,9 @@ int runListen(const Args& args)
     auto settle = [&] {
         if (block < 0)
             return;
-        if (auto press = grouper.feed(pendingKey, block * AnalysisState::CaptureBlockSize)) {
+        if (auto press = grouper.feed(pendingKey, block * CaptureBlockSize)) {
             char time[32];
-            std::snprintf(time, sizeof time, "%.3f ", double(press->startSample) / 44100.0);
+            std::snprintf(time, sizeof time, "%.3f ", double(press->startSample) / CaptureSampleRate);
             say(time + press->key);
         }
         pendingKey.clear();

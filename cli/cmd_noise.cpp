@@ -92,7 +92,7 @@ int runNoise(const Args& args)
 
     if (fromFile) {
         // The file's samples go through the capture pipeline block by block, as captured.
-        std::vector<std::uint8_t> chunk(AnalysisState::CaptureBlockSize);
+        std::vector<std::uint8_t> chunk(CaptureBlockSize);
         while (!stop) {
             std::size_t got = 0;
             while (got < chunk.size()) {

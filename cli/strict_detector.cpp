@@ -1,11 +1,13 @@
 #include "strict_detector.h"
 
+#include "capture_format.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
 constexpr int N = 2048;
-constexpr double BinWidth = 44100.0 / N;
+constexpr double BinWidth = double(CaptureSampleRate) / N;
 constexpr int WindowKind = 1;            // three-term Blackman-Harris, 67 dB
 constexpr double CoherentGain = 0.42323; // its c0
 constexpr double Lows[4] = {697, 770, 852, 941};

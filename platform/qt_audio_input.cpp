@@ -1,5 +1,7 @@
 #include "platform/qt_audio_input.h"
 
+#include "analyzer/dsp/capture_format.h"
+
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
@@ -26,13 +28,13 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
         return false;
     }
     QAudioFormat format;
-    format.setSampleRate(44100);
+    format.setSampleRate(CaptureSampleRate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::UInt8);
 
     source_ = std::make_unique<QAudioSource>(device, format);
     // About 46 ms of sound per notification: one analysis block.
-    source_->setBufferSize(2048);
+    source_->setBufferSize(CaptureBlockSize);
     connect(source_.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError &&
             !errorReported_) {

@@ -3,6 +3,7 @@
 // outliving them. Everything the block pipeline, the timers and the file analysis share lives
 // here, grouped by the subsystem that writes it. Touched on the main thread only, except the
 // sine generator settings, which its audio thread reads (hence atomics).
+#include "capture_format.h"
 #include "series.h"
 
 #include <atomic>
@@ -46,7 +47,6 @@ struct AnalysisState {
     int FftSize = 2048;
     int WindowKind = 5; // rectangular until FFT_window is first written
     int FftNoise = 0;
-    static constexpr int CaptureBlockSize = 2048;
 
     std::string AppDir; // directory of the executable, with a trailing separator
 

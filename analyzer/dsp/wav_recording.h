@@ -5,6 +5,8 @@
 // are brought up to date (and the file synced to disk) after every second of sound. A crash or
 // a power cut therefore loses at most the last second. The finished file is the header
 // followed by the samples, 44 + dataBytes() bytes long.
+#include "capture_format.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +14,7 @@
 #include <string>
 
 constexpr int WavHeaderSize = 44;
-constexpr int RecordSampleRate = 44100;
+constexpr int RecordSampleRate = CaptureSampleRate;
 using WavHeader = std::array<std::uint8_t, WavHeaderSize>;
 
 // Header for `dataBytes` sample bytes: RIFF size dataBytes + 36, PCM, 1 channel, 44100 Hz,

@@ -71,7 +71,7 @@ protected:
         for (std::size_t i = 0; i < bytes.size();) {
             std::size_t take = std::min(chunk, bytes.size() - i);
             if (bytes.size() - i - take == 1)
-                take = chunk < std::size_t(AnalysisState::CaptureBlockSize) ? take + 1 : take - 1;
+                take = chunk < std::size_t(CaptureBlockSize) ? take + 1 : take - 1;
             analyzer_->HandleCapturedBlock(bytes.data() + i, take);
             i += take;
         }
