@@ -1,6 +1,7 @@
 #include "TDTMF.h"
 
 #include "number_format.h"
+#include "signal_loader.h"
 #include "sine_generator.h"
 #include "speech_recognizer.h"
 #include "spectrum.h"
@@ -19,9 +20,11 @@ const char* const TDTMF::AboutText =
 
 TDTMF::TDTMF(QObject* owner) : TDTMF(owner, Devices::qtDefaults()) {}
 
-TDTMF::TDTMF(QObject* owner, Devices devices) : QObject(owner), devices_(std::move(devices))
+TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> state)
+    : QObject(owner), state_(state ? std::move(state) : std::make_shared<AnalysisState>()),
+      devices_(std::move(devices))
 {
-    AnalysisState& st = Analysis();
+    AnalysisState& st = this->state();
     QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     st.AppDir = QDir::toNativeSeparators(dir + QLatin1Char('/')).toStdString();
     st.SignalFileLines.clear();
@@ -36,7 +39,7 @@ TDTMF::TDTMF(QObject* owner, Devices devices) : QObject(owner), devices_(std::mo
     triggerThreshold_ = 25;
     triggerTimeMs_ = 2000;
     noiseBufSize_ = 50000;
-    st.NoiseBits.B.clear();
+    st.NoiseBits.refill();
     about_ = QString::fromUtf8(AboutText);
 
     FrameTimer = new QTimer(this);
@@ -52,12 +55,17 @@ TDTMF::TDTMF(QObject* owner, Devices devices) : QObject(owner), devices_(std::mo
     connect(KeyTimer, &QTimer::timeout, this, &TDTMF::KeyTimerTick);
     KeyTimer->start();
 
+    loader_ = std::make_unique<SignalLoader>(
+        this, [this](int percent) { emit FileLoadProgress(this, loadPath_, percent); },
+        [this](LoadedSignal& loaded) { SignalLoaded(loaded); });
+
     OpenCapture();
     constructing_ = false;
 }
 
 TDTMF::~TDTMF()
 {
+    loader_.reset(); // stops a load under way before anything it reports to goes
     CloseCapture();
     StopTone();
     if (genSinusStart_)
@@ -67,7 +75,7 @@ TDTMF::~TDTMF()
     FrameTimer = nullptr;
     delete KeyTimer;
     KeyTimer = nullptr;
-    Analysis().SignalFileLines.clear();
+    state().SignalFileLines.clear();
 }
 
 void TDTMF::setAbout(const QString&)
@@ -78,13 +86,27 @@ void TDTMF::setAbout(const QString&)
 void TDTMF::setFFT_point(int v)
 {
     fftPoint_ = v;
-    Analysis().FftSize = v;
+    state().FftSize = v;
+}
+
+void TDTMF::setStartRealTime(bool v)
+{
+    startRealTime_ = v;
+    if (v && loader_ && loader_->busy()) {
+        loader_->cancel();
+        loadPath_.clear();
+    }
+}
+
+bool TDTMF::loading() const
+{
+    return loader_ && loader_->busy();
 }
 
 void TDTMF::setFFT_noise(int v)
 {
     fftNoise_ = v;
-    Analysis().FftNoise = v;
+    state().FftNoise = v;
 }
 
 int TDTMF::WindowKindOf(Twindow w)
@@ -102,7 +124,7 @@ int TDTMF::WindowKindOf(Twindow w)
 void TDTMF::setFFT_window(Twindow w)
 {
     fftWindow_ = w;
-    Analysis().WindowKind = WindowKindOf(w);
+    state().WindowKind = WindowKindOf(w);
 }
 
 // --- capture ------------------------------------------------------------------------------
@@ -168,30 +190,29 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
     if (count <= 1 || !startRealTime_)
         return;
 
-    AnalysisState& st = Analysis();
-    st.FrameSamples.Y.clear();
-    if (st.FrameSamples.Y.capacity() > 64 * blockSize)
-        std::vector<double>().swap(st.FrameSamples.Y); // give back what a long loaded file took
+    AnalysisState& st = state();
+    // A new snapshot when a reader still holds the last one; a long loaded file's memory is
+    // given back here.
+    std::vector<double>& frame = st.FrameSamples.refill().Y;
     st.SpectrumLevels.Y.clear();
-    st.SpectrumSeries.X.clear();
-    st.SpectrumSeries.Y.clear();
+    st.SpectrumSeries.refill();
 
     int peak = 0;
-    st.FrameSamples.Y.reserve(count);
+    frame.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         int s = int(data[i]) - 128;
         int a = std::abs(s);
         if (a > peak)
             peak = a;
-        st.FrameSamples.Y.push_back(double(s));
+        frame.push_back(double(s));
         HarvestNoiseSample(s);
     }
     st.LevelPercent = int(RoundHalfEven(peak * 100.0 / 128.0));
 
-    ComputeSpectrum(st.FftSize);
+    ComputeSpectrum(st, st.FftSize);
     // channels * samples per second / (2 * L): the capture rate / N for the N just chosen.
     const double binWidth = (1.0 * CaptureSampleRate) / (2.0 * double(st.SpectrumLevels.Y.size()));
-    EvaluateSpectrum(binWidth, fftCutMinusAmp_);
+    EvaluateSpectrum(st, binWidth, fftCutMinusAmp_);
 
     RecordCapturedBlock(data, count);
     emit BlockCaptured(this, data, count);
@@ -203,10 +224,11 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
 
 void TDTMF::FrameTimerTick()
 {
-    AnalysisState& st = Analysis();
+    AnalysisState& st = state();
     try {
-        emit DataOsc(this, st.FrameSamples);
-        emit Spektra(this, st.SpectrumSeries, st.NoiseLevel);
+        // Snapshots, not copies: a reader that already shows this version does nothing.
+        emit DataOsc(this, st.FrameSamples.snapshot());
+        emit Spektra(this, st.SpectrumSeries.snapshot(), st.NoiseLevel);
         CheckLevelTrigger();
     } catch (const std::exception& e) {
         reportRepeatingFailure(tr("Showing the analysis failed: %1").arg(QString::fromUtf8(e.what())));

@@ -2,7 +2,8 @@
 // TDTMF: the non-visual analyzer component. It captures sound, analyses every block, sends
 // DTMF keys and a test tone, harvests noise bits, analyses signal files and runs the level
 // trigger with recording and speech recognition. Everything is reported through signals,
-// raised synchronously on the main thread.
+// raised synchronously on the main thread. Each component owns its analysis state; the series
+// it hands to its events are shared, immutable snapshots with a version.
 #include "analysis_state.h"
 #include "block_assembler.h"
 #include "platform/devices.h"
@@ -13,6 +14,8 @@
 
 #include <memory>
 
+class SignalLoader;
+struct LoadedSignal;
 class SineGenerator;
 class TriggerRecorder;
 class SpeechRecognizer;
@@ -53,8 +56,9 @@ public:
 
     // Opens the default recording device at once (Qt devices).
     explicit TDTMF(QObject* owner = nullptr);
-    // The same with the given devices (tests hand in fakes; a null device disables its feature).
-    TDTMF(QObject* owner, Devices devices);
+    // The same with the given devices (tests hand in fakes; a null device disables its feature)
+    // and, when given, the analysis state to work on (a new one otherwise).
+    TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> state = {});
     ~TDTMF() override;
 
     static const char* const AboutText;
@@ -93,7 +97,8 @@ public:
     void setLoadWavMp3Sharc_path(const QString& path);
 
     bool StartRealTime() const { return startRealTime_; }
-    void setStartRealTime(bool v) { startRealTime_ = v; }
+    // Writing true also drops a file load under way: live blocks would overwrite it anyway.
+    void setStartRealTime(bool v);
 
     int GenRandom_NoiseSoundCard_BufSize() const { return noiseBufSize_; }
     void setGenRandom_NoiseSoundCard_BufSize(int v) { noiseBufSize_ = v; }
@@ -120,14 +125,18 @@ public:
 
     // Whether the recording device is open (capture stays open for the component's life).
     bool captureOpen() const;
+    // The analysis state: series, levels, detection values, trigger and noise state.
+    const AnalysisState& analysis() const { return *state_; }
+    // Whether a signal file is being read (LoadWavMp3Sharc_path then holds its path).
+    bool loading() const;
     // The last problem reported through Failure, for a window that connects late.
     QString lastFailure() const { return lastFailure_; }
 
 signals:
     void GetTone(TDTMF* Sender, int asum, double noise_level, double a0, double f0);
     void Key(TDTMF* Sender, const QString& key, double a1, double a2, double f1, double f2);
-    void Spektra(TDTMF* Sender, const TXYSeries& series, double noise_level);
-    void DataOsc(TDTMF* Sender, const TYSeries& series);
+    void Spektra(TDTMF* Sender, const TXYSnapshot& series, double noise_level);
+    void DataOsc(TDTMF* Sender, const TYSnapshot& series);
     void RecordSound(TDTMF* Sender, int size_kb, const QString& status);
     void TriggerOff(TDTMF* Sender, bool onoff);
     void TriggerOffGSA(TDTMF* Sender, const QString& full_answer_google, const QString& recognize_flag,
@@ -135,10 +144,14 @@ signals:
     void GenRandom_NoiseSoundCard_Data(TDTMF* Sender, const QString& sa, const QString& dispers_sm,
                                        const QString& disters_ne, const QString& koef_asim,
                                        const QString& pic, const QString& crit_serial_correlation,
-                                       const QString& raspred, const TBSeries& series);
+                                       const QString& raspred, const TBSnapshot& series);
     // The raw bytes of every analysed captured block, right before GetTone, for receivers of
     // their own (the command line's key decoder). Valid only during the call.
     void BlockCaptured(TDTMF* Sender, const std::uint8_t* data, std::size_t count);
+    // A signal file is being read (percent of it so far), and has been loaded and analysed (after
+    // GetTone and Key; `ok` false when it could not be read).
+    void FileLoadProgress(TDTMF* Sender, const QString& path, int percent);
+    void FileLoaded(TDTMF* Sender, const QString& path, bool ok);
     // Something failed that the user should know about (device missing, file unreadable, ...).
     void Failure(TDTMF* Sender, const QString& message);
 
@@ -170,9 +183,13 @@ private:
     void RecognizeRecording(const QString& fileName);
 
     // Signal files (TDTMF_files.cpp).
-    void LoadSoundFile(const QString& path, bool mp3);
-    bool LoadHexDump(const QString& path);
+    void SignalLoaded(LoadedSignal& loaded);
+    void AnalyseLoadedSound(LoadedSignal& loaded);
+    bool TakeLoadedHexDump(LoadedSignal& loaded);
 
+    AnalysisState& state() { return *state_; }
+
+    std::shared_ptr<AnalysisState> state_;
     Devices devices_;
     QTimer* FrameTimer = nullptr;
     QTimer* KeyTimer = nullptr;
@@ -210,4 +227,5 @@ private:
     std::unique_ptr<SineGenerator> sine_;          // TDTMF_sine.cpp
     std::unique_ptr<TriggerRecorder> recorder_;    // TDTMF_trigger.cpp
     std::unique_ptr<SpeechRecognizer> recognizer_; // TDTMF_recognize.cpp
+    std::unique_ptr<SignalLoader> loader_;         // TDTMF_files.cpp
 };

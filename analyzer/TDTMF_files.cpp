@@ -1,17 +1,20 @@
-// Offline analysis of WAV, MP3 and hex-dump files. The load runs synchronously on the main thread
-// and ends with GetTone and Key; the following FrameTimer ticks show the loaded series for as
-// long as live analysis stays off.
+// Offline analysis of WAV, MP3 and hex-dump files. Writing the path starts the load: reading and
+// decoding run on a worker thread (signal_loader.h) while the window goes on; the samples, the
+// analysis and the events GetTone and Key follow on the main thread once the file is in. The
+// following FrameTimer ticks show the loaded series for as long as live analysis stays off.
+//
+// Settled here:
+//  - The property holds the path while the load runs and reads empty afterwards; a failed
+//    hex-dump load keeps it and raises no event.
+//  - A new path while a load runs replaces that load; an empty path, or live analysis switched
+//    back on, drops it.
+//  - FLAC and OGG files are sound files too (decoded like MP3), not hex dumps.
 #include "TDTMF.h"
 
-#include "audio_decode.h"
 #include "hex_dump.h"
-#include "spectrum.h"
-#include "wav_reader.h"
+#include "signal_loader.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-#include <exception>
 
 namespace {
 // The extension with its dot, in lower case; empty when the file name has no dot.
@@ -21,97 +24,92 @@ QString ExtensionOf(const QString& path)
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
+
+bool IsSoundFile(const QString& path)
+{
+    static const QStringList sound = {QStringLiteral(".wav"), QStringLiteral(".mp3"), QStringLiteral(".flac"),
+                                      QStringLiteral(".ogg"), QStringLiteral(".oga")};
+    return sound.contains(ExtensionOf(path));
+}
 } // namespace
 
 void TDTMF::setLoadWavMp3Sharc_path(const QString& path)
 {
     loadPath_ = path;
     if (path.isEmpty() || startRealTime_) {
+        loader_->cancel();
         loadPath_.clear();
         return;
     }
-    AnalysisState& st = Analysis();
-    // Released rather than cleared: the last file may have been an hour long.
-    std::vector<double>().swap(st.FrameSamples.Y);
+    AnalysisState& st = state();
+    // The last file may have been an hour long: its series go now, before the next one is read.
+    st.FrameSamples.refill();
     st.SpectrumLevels.Y.clear();
-    st.SpectrumSeries.X.clear();
-    st.SpectrumSeries.Y.clear();
+    st.SpectrumSeries.refill();
+    loader_->start(path, IsSoundFile(path) ? LoadedSignal::Kind::Sound : LoadedSignal::Kind::HexDump);
+}
 
-    const QString ext = ExtensionOf(path);
-    if (ext == QLatin1String(".wav") || ext == QLatin1String(".mp3")) {
-        LoadSoundFile(path, ext == QLatin1String(".mp3"));
-    } else if (!LoadHexDump(path)) {
-        return; // no events, and the property keeps the path of the failed load
+void TDTMF::SignalLoaded(LoadedSignal& loaded)
+{
+    const QString path = loaded.path;
+    const auto fail = [&] {
+        reportFailure(
+            tr("Cannot load %1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(loaded.error)));
+    };
+    if (loaded.kind == LoadedSignal::Kind::HexDump) {
+        if (!TakeLoadedHexDump(loaded)) {
+            fail();
+            emit FileLoaded(this, path, false);
+            return; // no events, and the property keeps the path of the failed load
+        }
+    } else if (loaded.ok) {
+        AnalyseLoadedSound(loaded);
+    } else {
+        fail(); // the series stay empty; the events still follow
     }
 
+    AnalysisState& st = state();
     emit GetTone(this, st.LevelPercent, st.NoiseLevel, st.a0, st.f0);
     if (!st.KeyText.empty())
         emit Key(this, QString::fromStdString(st.KeyText), st.a1, st.a2, st.f1, st.f2);
     loadPath_.clear();
+    emit FileLoaded(this, path, loaded.kind == LoadedSignal::Kind::HexDump || loaded.ok);
 }
 
-// WAV read directly, MP3 decoded in-process; then the analysis of a live block. A failure ends
-// the load where it arose and is reported; the events still follow.
-void TDTMF::LoadSoundFile(const QString& path, bool mp3)
+// The analysis of a live block on the file's first N samples.
+void TDTMF::AnalyseLoadedSound(LoadedSignal& loaded)
 {
-    AnalysisState& st = Analysis();
-    const std::string fileName = QFile::encodeName(path).toStdString();
-    const auto fail = [&](const std::string& why) {
-        st.FrameSamples.Y.clear();
-        reportFailure(tr("Cannot load %1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(why)));
-    };
-    try {
-        double sampleRate = 0, channels = 0;
-        if (mp3) {
-            DecodedAudioInfo info;
-            std::string error;
-            if (!DecodeAudioFile(fileName, info, st.FrameSamples.Y, error))
-                return fail(error);
-            sampleRate = info.SampleRate;
-            channels = info.Channels;
-        } else {
-            TWavInfo info;
-            if (!LoadWavSamples(fileName, info, st.FrameSamples.Y))
-                return fail(info.Error);
-            sampleRate = info.SampleRate;
-            channels = info.Channels;
-        }
-        if (st.FrameSamples.Y.empty())
-            return fail("the file holds no samples");
-
-        ComputeSpectrum(st.FftSize);
-        if (st.SpectrumLevels.Y.empty())
-            return;
-        // Channels stay interleaved, as one signal at channels x the rate.
-        const double binWidth = sampleRate * channels / (2.0 * double(st.SpectrumLevels.Y.size()));
-        EvaluateSpectrum(binWidth, fftCutMinusAmp_);
-    } catch (const std::exception& e) {
-        fail(e.what());
+    AnalysisState& st = state();
+    if (loaded.samples.Y.empty()) {
+        loaded.error = "the file holds no samples";
+        reportFailure(tr("Cannot load %1: %2")
+                          .arg(QFileInfo(loaded.path).fileName(), QString::fromStdString(loaded.error)));
+        return;
     }
+    st.FrameSamples.assign(std::move(loaded.samples));
+    ComputeSpectrum(st, st.FftSize);
+    if (st.SpectrumLevels.Y.empty())
+        return;
+    // Channels stay interleaved, as one signal at channels x the rate.
+    const double binWidth = loaded.sampleRate * loaded.channels / (2.0 * double(st.SpectrumLevels.Y.size()));
+    EvaluateSpectrum(st, binWidth, fftCutMinusAmp_);
 }
 
-// Hex-dump data file; false (after reporting why) when it could not be read or holds no values.
-bool TDTMF::LoadHexDump(const QString& path)
+bool TDTMF::TakeLoadedHexDump(LoadedSignal& loaded)
 {
-    AnalysisState& st = Analysis();
-    std::string error;
-    try {
-        if (!ReadSignalFileLines(QFile::encodeName(path).toStdString(), st.SignalFileLines, error) ||
-            !DumpValuesFromLines(st.SignalFileLines, st.DumpValues, error)) {
-            st.SignalFileLines.clear();
-            reportFailure(
-                tr("Cannot load %1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(error)));
-            return false;
-        }
-        st.FrameSamples.Y.insert(st.FrameSamples.Y.end(), st.DumpValues.begin(), st.DumpValues.end());
-        DumpAnalysis result;
-        AnalyzeDump(st.DumpValues, result, st.SpectrumSeries);
-        st.DumpLevels = std::move(result.DumpLevels);
-        st.PeakIndex = result.PeakIndex;
-        st.NoiseLevel = result.NoiseLevel;
-        return true;
-    } catch (const std::exception& e) {
-        reportFailure(tr("Cannot load %1: %2").arg(QFileInfo(path).fileName(), QString::fromUtf8(e.what())));
+    AnalysisState& st = state();
+    if (!loaded.ok) {
+        st.SignalFileLines.clear();
         return false;
     }
+    st.SignalFileLines = std::move(loaded.lines);
+    st.DumpValues = std::move(loaded.values);
+    st.FrameSamples.assign(std::move(loaded.samples));
+    TXYSeries& spectrum = st.SpectrumSeries.refill(); // its Text stays
+    spectrum.X = std::move(loaded.spectrumX);
+    spectrum.Y = std::move(loaded.spectrumY);
+    st.DumpLevels = std::move(loaded.dumpLevels);
+    st.PeakIndex = loaded.peakIndex;
+    st.NoiseLevel = loaded.noiseLevel;
+    return true;
 }

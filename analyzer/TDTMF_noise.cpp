@@ -22,28 +22,28 @@
 
 void TDTMF::HarvestNoiseSample(int s)
 {
-    AnalysisState& st = Analysis();
+    AnalysisState& st = state();
     const std::size_t blockLength = noiseBufSize_ < 1 ? 1 : std::size_t(noiseBufSize_);
-    if (HarvestNoiseBit(st.Noise, st.NoiseBits, s, blockLength))
+    if (HarvestNoiseBit(st.Noise, st.NoiseBits.edit(), s, blockLength))
         CompleteNoiseBlock();
 }
 
 void TDTMF::CompleteNoiseBlock()
 {
-    AnalysisState& st = Analysis();
+    AnalysisState& st = state();
     const NoiseAccumulators& acc = st.Noise;
     st.NoiseStats =
-        ComputeNoiseStats(st.NoiseBits.B.size(), acc.sum, acc.sumSq, acc.sumCube, acc.sumQuad, acc.sumLag);
+        ComputeNoiseStats(st.NoiseBits->B.size(), acc.sum, acc.sumSq, acc.sumCube, acc.sumQuad, acc.sumLag);
     st.Noise = NoiseAccumulators{};
 
     if (noiseSaveToFile_)
-        SaveNoiseBlock(st.NoiseBits);
+        SaveNoiseBlock(*st.NoiseBits);
 
     const auto& t = st.NoiseStats.texts;
     auto q = [](const std::string& s) { return QString::fromStdString(s); };
     emit GenRandom_NoiseSoundCard_Data(this, q(t[0]), q(t[1]), q(t[2]), q(t[3]), q(t[4]), q(t[5]), q(t[6]),
-                                       st.NoiseBits);
-    st.NoiseBits.B.clear(); // keeps its capacity: the next block needs the same room
+                                       st.NoiseBits.snapshot());
+    st.NoiseBits.refill(); // keeps its storage unless a handler kept the bits
 }
 
 QString TDTMF::NoiseFilePath()
@@ -51,7 +51,7 @@ QString TDTMF::NoiseFilePath()
     if (!noiseFilePath_.isEmpty())
         return noiseFilePath_;
     const QString fileName = QStringLiteral("test.dat");
-    const QString appDir = QString::fromStdString(Analysis().AppDir);
+    const QString appDir = QString::fromStdString(state().AppDir);
     const QFileInfo dir(appDir);
     if (!appDir.isEmpty() && dir.isDir() && dir.isWritable()) {
         noiseFilePath_ = QDir(appDir).filePath(fileName);

@@ -30,7 +30,7 @@ void TDTMF::KeyTimerTick()
 {
     if (!KeysPending)
         return;
-    AnalysisState& st = Analysis();
+    AnalysisState& st = state();
     ++st.KeyPosition;
     if (dtmfKeys_.size() < st.KeyPosition) {
         st.KeyPosition = 0;

@@ -6,25 +6,25 @@
 void TDTMF::setGenSinus_Freq(int v)
 {
     genSinusFreq_ = v;
-    Analysis().Sine.GenFreq = v;
+    state().Sine.GenFreq = v;
 }
 
 void TDTMF::setGenSinus_Time(int v)
 {
     genSinusTime_ = v;
-    Analysis().Sine.GenTime = v;
+    state().Sine.GenTime = v;
 }
 
 void TDTMF::setGenSinus_Pause(int v)
 {
     genSinusPause_ = v;
-    Analysis().Sine.GenPause = v;
+    state().Sine.GenPause = v;
 }
 
 void TDTMF::setGenSinus_BitsPerSample(Tbits v)
 {
     genSinusBits_ = v;
-    Analysis().Sine.GenBits = (v == bits8) ? 8 : 16;
+    state().Sine.GenBits = (v == bits8) ? 8 : 16;
 }
 
 void TDTMF::setGenSinus_Start(bool v)
@@ -40,10 +40,10 @@ void TDTMF::setGenSinus_Start(bool v)
         return;
     }
     if (!sine_)
-        sine_ = std::make_unique<SineGenerator>(*devices_.stream, Analysis().Sine);
+        sine_ = std::make_unique<SineGenerator>(*devices_.stream, state().Sine);
     if (sine_->running())
         return;
     // The property keeps reading true, as the user asked for the tone; a later start tries again.
-    if (!sine_->start(Analysis().Sine.GenBits))
+    if (!sine_->start(state().Sine.GenBits))
         reportFailure(tr("The playback device could not be opened: the test tone is off."));
 }

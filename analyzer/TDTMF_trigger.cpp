@@ -34,7 +34,7 @@ int SizeKb(std::int64_t bytes)
 
 void TDTMF::CheckLevelTrigger()
 {
-    AnalysisState& st = Analysis();
+    AnalysisState& st = state();
     TriggerState& t = st.Trigger;
 
     if (st.LevelPercent < triggerThreshold_) {
@@ -68,7 +68,7 @@ void TDTMF::CheckLevelTrigger()
 
 void TDTMF::StartRecording()
 {
-    TriggerState& t = Analysis().Trigger;
+    TriggerState& t = state().Trigger;
     t.RecordedBytes = 0;
     const QDateTime now = devices_.clock ? devices_.clock->now() : QDateTime::currentDateTime();
     QString name = RecordFileNameFor(now);
@@ -90,7 +90,7 @@ void TDTMF::StartRecording()
 
 void TDTMF::RecordCapturedBlock(const std::uint8_t* data, std::size_t count)
 {
-    TriggerState& t = Analysis().Trigger;
+    TriggerState& t = state().Trigger;
     if (t.TriggerOn && recordSound_ && t.RecordingOpen) {
         QString error;
         if (recorder_ && recorder_->append(data, count, error)) {
@@ -116,15 +116,14 @@ bool TDTMF::FinishRecording()
         return true;
     if (recorder_)
         recorder_->abandon();
-    reportFailure(
-        tr("Cannot finish the recording %1")
-            .arg(error.isEmpty() ? QString::fromStdString(Analysis().Trigger.RecordFileName) : error));
+    reportFailure(tr("Cannot finish the recording %1")
+                      .arg(error.isEmpty() ? QString::fromStdString(state().Trigger.RecordFileName) : error));
     return false;
 }
 
 void TDTMF::FinishOpenRecordingOnDestroy()
 {
-    TriggerState& t = Analysis().Trigger;
+    TriggerState& t = state().Trigger;
     if (!t.RecordingOpen)
         return;
     t.TriggerOn = false;

@@ -4,6 +4,7 @@
 #include "GraphicsM.h"
 #include "TDTMF.h"
 #include "anchor_layout.h"
+#include "load_progress.h"
 #include "number_format.h"
 #include "number_separators.h"
 #include "shape.h"
@@ -24,19 +25,6 @@
 #include <QWindow>
 
 #include <exception>
-
-namespace {
-
-// The load of a signal file runs on the main thread and may take seconds.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-} // namespace
 
 TForm1::TForm1(Devices devices, FailureNotice::Timing failureTiming)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -60,6 +48,7 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     // window and the memo.
     UseProgramNumberSeparators();
     failures_ = new FailureNotice(sb, failureTiming, this);
+    loadProgress_ = new LoadProgressView(sbPanels[0], this);
 
     Graph = new TGraphM();
     for (int i = 0; i < 3; ++i)
@@ -104,6 +93,10 @@ void TForm1::ConnectAnalyzer()
     connect(Analyzer, &TDTMF::RecordSound, this, &TForm1::AnalyzerRecordSound);
     connect(Analyzer, &TDTMF::TriggerOffGSA, this, &TForm1::AnalyzerTriggerOffGSA);
     connect(Analyzer, &TDTMF::Failure, this, &TForm1::AnalyzerFailure);
+    connect(Analyzer, &TDTMF::FileLoadProgress, this,
+            [this](TDTMF*, const QString&, int percent) { loadProgress_->progress(percent); });
+    connect(Analyzer, &TDTMF::FileLoaded, this,
+            [this](TDTMF*, const QString&, bool) { loadProgress_->finished(); });
 }
 
 void TForm1::ConnectControls()
@@ -257,15 +250,20 @@ void TForm1::CheckBox2Click()
 {
     if (!Analyzer)
         return;
-    // The recording device stays open; only the analysis of its blocks stops.
+    // The recording device stays open; only the analysis of its blocks stops. Live analysis
+    // back on drops a load under way.
     Analyzer->setStartRealTime(!CheckBox2->isChecked());
-    if (!CheckBox2->isChecked())
+    if (!CheckBox2->isChecked()) {
+        loadProgress_->finished();
         return;
+    }
     QString fileName;
     if (!ExecuteOpenDialog(fileName))
         return; // live analysis stays off while the box is checked
-    BusyCursor busy;
+    // Read on a worker thread: the window goes on, the status bar tells how far it got.
     Analyzer->setLoadWavMp3Sharc_path(fileName);
+    if (Analyzer->loading())
+        loadProgress_->started(fileName);
 }
 
 bool TForm1::ExecuteOpenDialog(QString& fileName)

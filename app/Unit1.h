@@ -14,6 +14,7 @@
 #include <memory>
 
 class AnchorLayout;
+class LoadProgressView;
 class QCheckBox;
 class QFileDialog;
 class QFrame;
@@ -24,12 +25,11 @@ class QRadioButton;
 class QSlider;
 class QSpinBox;
 class QStatusBar;
-struct TBSeries;
+#include "series.h"
+
 class TDTMF;
 class TGraphM;
 class TShape;
-struct TXYSeries;
-struct TYSeries;
 
 // No Q_OBJECT: the window declares no signals or slots, and the macro's static tr() would clash
 // with the track bar's name.
@@ -98,12 +98,12 @@ public:
     void AnalyzerTriggerOff(TDTMF* Sender, bool onoff);
     void AnalyzerGetTone(TDTMF* Sender, int asum, double noise_level, double a0, double f0);
     void AnalyzerKey(TDTMF* Sender, const QString& key, double a1, double a2, double f1, double f2);
-    void AnalyzerSpektra(TDTMF* Sender, const TXYSeries& series, double noise_level);
-    void AnalyzerDataOsc(TDTMF* Sender, const TYSeries& series);
+    void AnalyzerSpektra(TDTMF* Sender, const TXYSnapshot& series, double noise_level);
+    void AnalyzerDataOsc(TDTMF* Sender, const TYSnapshot& series);
     void AnalyzerGenRandomData(TDTMF* Sender, const QString& sa, const QString& dispers_sm,
                                const QString& disters_ne, const QString& koef_asim, const QString& pic,
                                const QString& crit_serial_correlation, const QString& raspred,
-                               const TBSeries& series);
+                               const TBSnapshot& series);
     void AnalyzerRecordSound(TDTMF* Sender, int size_kb, const QString& status);
     void AnalyzerTriggerOffGSA(TDTMF* Sender, const QString& full_answer_google,
                                const QString& recognize_flag, const QString& recognize_text,
@@ -135,6 +135,17 @@ private:
     void FitMinimumSize();
     void FreeRunTimeObjects();
 
+    // What the graph shows, so that a tick with the same series version changes nothing.
+    enum class ShownMode { None, Spectrum, Oscillogram };
+    struct Shown {
+        ShownMode mode = ShownMode::None;
+        const void* series = nullptr; // held by the curves while shown
+        std::uint64_t version = 0;
+        double noise = 0;
+    };
+    Shown shown_;
+
     std::unique_ptr<AnchorLayout> panel2Layout_;
     FailureNotice* failures_ = nullptr;
+    LoadProgressView* loadProgress_ = nullptr;
 };

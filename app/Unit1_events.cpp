@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -20,11 +21,25 @@ const QColor SpectrumColor(255, 0, 0);
 const QColor OscillogramColor(0, 0, 255);
 const QColor NoiseLineColor(0, 255, 0);
 
-// One text as memo lines; a reply's CR LF line ends become plain line breaks.
+// One text as memo lines; a reply's CR LF line ends become plain line breaks. The memo then
+// shows its newest line, wherever it was scrolled to (the edit only follows when it was at the
+// end already).
 void AppendText(QPlainTextEdit* memo, QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     memo->appendPlainText(text);
+    QScrollBar* bar = memo->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+// Clears the memo and writes `lines` as its content.
+void SetMemoText(QPlainTextEdit* memo, const QStringList& lines)
+{
+    QString text = lines.join(QLatin1Char('\n'));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    memo->setPlainText(text);
+    QScrollBar* bar = memo->verticalScrollBar();
+    bar->setValue(bar->maximum());
 }
 
 } // namespace
@@ -48,86 +63,98 @@ void TForm1::AnalyzerKey(TDTMF*, const QString& key, double a1, double a2, doubl
 {
     setWindowTitle(EventTexts::KeyCaption(key));
     // The memo keeps its last MemoLineLimit lines: a key held for a minute would add 1300.
-    Memo1->appendPlainText(EventTexts::KeyLine(key, a1, f1, a2, f2));
+    AppendText(Memo1, EventTexts::KeyLine(key, a1, f1, a2, f2));
     Label2->setText(EventTexts::KeyStatus(key));
 }
 
-void TForm1::AnalyzerSpektra(TDTMF*, const TXYSeries& series, double noise_level)
+void TForm1::AnalyzerSpektra(TDTMF*, const TXYSnapshot& series, double noise_level)
 {
-    if (!rb1->isChecked() || !Graph)
+    if (!rb1->isChecked() || !Graph || !series)
         return;
     Graph->setMinYValue(CheckBox4->isChecked() ? -1 : -120);
+    if (shown_.mode == ShownMode::Spectrum && shown_.series == series.get() &&
+        shown_.version == series->Version && shown_.noise == noise_level)
+        return; // the same spectrum as on the last tick: nothing to redraw
     TCurves& curves = *Graph->Curves();
-    curves.Items(1)->Clear();
+    if (shown_.mode != ShownMode::Spectrum) {
+        // Each mode shows its own range: the waveform's X and Y must not squeeze the spectrum.
+        curves.Items(1)->Clear();
+        Graph->setMinXValue(0);
+        Graph->setMaxYValue(100);
+    }
+    const std::size_t n = std::min(series->X.size(), series->Y.size());
+    // Its X range is its frequencies (a loaded file's rate may differ from the live one).
+    if (n > 0)
+        Graph->setMaxXValue(series->X[n - 1]);
+
     TCurve* spectrum = curves.Items(0);
     TCurve* noise = curves.Items(2);
-    spectrum->Clear();
-    noise->Clear();
     spectrum->setColorGraph(SpectrumColor);
     noise->setColorGraph(NoiseLineColor);
-
-    const std::size_t n = std::min(series.X.size(), series.Y.size());
-    spectrum->Reserve(n);
-    noise->Reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        try {
-            spectrum->AddPoint(series.X[i], series.Y[i]);
-            noise->AddPoint(series.X[i], noise_level);
-        } catch (...) {
-            // A point that cannot be added is left out; the rest of the spectrum still shows.
-        }
-    }
+    spectrum->SetSeries(TCurveSeries{series, series->X.data(), 0, 1, series->Y.data(), n, nullptr});
+    // The noise line: one point per bin, all at the noise level, on the spectrum's frequencies.
+    struct NoiseLine {
+        TXYSnapshot spectrum;
+        std::vector<double> y;
+    };
+    auto line = std::make_shared<NoiseLine>(NoiseLine{series, std::vector<double>(n, noise_level)});
+    noise->SetSeries(TCurveSeries{line, series->X.data(), 0, 1, line->y.data(), n, nullptr});
+    shown_ = Shown{ShownMode::Spectrum, series.get(), series->Version, noise_level};
 }
 
-void TForm1::AnalyzerDataOsc(TDTMF*, const TYSeries& series)
+void TForm1::AnalyzerDataOsc(TDTMF*, const TYSnapshot& series)
 {
-    if ((!rb2->isChecked() && !rb3->isChecked()) || !Graph || !Analyzer)
+    if ((!rb2->isChecked() && !rb3->isChecked()) || !Graph || !Analyzer || !series)
         return;
-    Graph->setMaxXValue(double(Analyzer->FFT_point()));
+    const std::size_t n = series->Y.size();
+    // FFT_point for live blocks; a loaded file's waveform runs to its last sample, so that zoom
+    // and pan reach all of it.
+    Graph->setMaxXValue(std::max(double(Analyzer->FFT_point()), n > 0 ? double(n - 1) : 0.0));
+    if (shown_.mode == ShownMode::Oscillogram && shown_.series == series.get() &&
+        shown_.version == series->Version)
+        return;
     TCurves& curves = *Graph->Curves();
-    curves.Items(0)->Clear();
-    curves.Items(2)->Clear();
-    TCurve* osc = curves.Items(1);
-    osc->Clear();
-    osc->setColorGraph(OscillogramColor);
-
-    osc->Reserve(series.Y.size());
-    for (std::size_t i = 0; i < series.Y.size(); ++i) {
-        try {
-            osc->AddPoint(double(i), series.Y[i]);
-        } catch (...) {
-            // As in the spectrum: one lost point does not cost the others.
-        }
+    if (shown_.mode != ShownMode::Oscillogram) {
+        curves.Items(0)->Clear();
+        curves.Items(2)->Clear();
+        Graph->setMinXValue(0);
+        Graph->setMinYValue(-1);
+        Graph->setMaxYValue(100);
     }
+    TCurve* osc = curves.Items(1);
+    osc->setColorGraph(OscillogramColor);
+    // By reference: a loaded hour of sound is drawn from the component's own samples and the
+    // envelope made with them.
+    const MinMaxEnvelope* envelope = series->Envelope.Empty() ? nullptr : &series->Envelope;
+    osc->SetSeries(TCurveSeries{series, nullptr, 0, 1, series->Y.data(), n, envelope});
+    shown_ = Shown{ShownMode::Oscillogram, series.get(), series->Version, 0};
 }
 
 void TForm1::AnalyzerGenRandomData(TDTMF*, const QString& sa, const QString& dispers_sm,
                                    const QString& disters_ne, const QString& koef_asim, const QString& pic,
                                    const QString& crit_serial_correlation, const QString& raspred,
-                                   const TBSeries& series)
+                                   const TBSnapshot& series)
 {
     if (!rb3->isChecked())
         return;
-    Memo1->clear();
-    for (const QString* line :
-         {&sa, &dispers_sm, &disters_ne, &koef_asim, &pic, &crit_serial_correlation, &raspred})
-        AppendText(Memo1, *line);
-    Memo1->appendPlainText(EventTexts::NoiseCountLine(qsizetype(series.B.size())));
-}
-
-void TForm1::AnalyzerRecordSound(TDTMF*, int, const QString& status)
-{
-    sbPanels[3]->setText(status);
+    SetMemoText(Memo1,
+                QStringList{sa, dispers_sm, disters_ne, koef_asim, pic, crit_serial_correlation, raspred,
+                            EventTexts::NoiseCountLine(series ? qsizetype(series->B.size()) : 0)});
 }
 
 void TForm1::AnalyzerTriggerOffGSA(TDTMF*, const QString& full_answer_google, const QString& recognize_flag,
                                    const QString& recognize_text, int recognize_accuracy)
 {
-    Memo1->clear();
-    AppendText(Memo1, full_answer_google);
-    AppendText(Memo1, recognize_flag);
-    AppendText(Memo1, EventTexts::RecognizedTextLine(recognize_text));
-    Memo1->appendPlainText(EventTexts::AccuracyLine(recognize_accuracy));
+    // Written as one text: appended one by one, an empty reply would not make the empty first
+    // line (an edit that holds nothing takes its first line as its only one).
+    SetMemoText(Memo1, QStringList{full_answer_google, recognize_flag,
+                                   EventTexts::RecognizedTextLine(recognize_text),
+                                   EventTexts::AccuracyLine(recognize_accuracy)});
+}
+
+void TForm1::AnalyzerRecordSound(TDTMF*, int, const QString& status)
+{
+    sbPanels[3]->setText(status);
 }
 
 void TForm1::AnalyzerFailure(TDTMF*, const QString& message)

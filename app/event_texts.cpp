@@ -37,9 +37,9 @@ QString TonePanel(double a0, double f0)
 
 int LevelBarWidth(int asum, int frameWidth)
 {
-    // The level is 0 ... 100 by construction; the clamp only keeps a bad value inside the frame.
+    // asum x (frame - 2) div 100, truncated toward zero; the component reports 0 ... 100.
     const int inner = std::max(frameWidth - 2, 0);
-    return std::clamp(asum, 0, 100) * inner / 100;
+    return asum * inner / 100;
 }
 
 QString KeyCaption(const QString& key)

@@ -40,47 +40,45 @@ void Centre(const std::vector<std::uint8_t>& block, std::vector<double>& samples
         samples.push_back(double(int(b) - 128));
 }
 
-void ResetAnalysis()
+std::unique_ptr<AnalysisState> FreshAnalysis()
 {
-    AnalysisState& st = Analysis();
-    st.WindowKind = kWindowKind;
-    st.FftNoise = 0;
-    st.FftSize = kN;
+    auto st = std::make_unique<AnalysisState>();
+    st->WindowKind = kWindowKind;
+    st->FftNoise = 0;
+    st->FftSize = kN;
+    return st;
 }
 
-// The per-block steps of the live pipeline on the process-wide state.
+// The per-block steps of the live pipeline on an analysis state.
 template <void (*Compute)(const std::vector<double>&, int, int, int, std::vector<double>&)>
-void AnalyseBlock(const std::vector<std::uint8_t>& block)
+void AnalyseBlock(AnalysisState& st, const std::vector<std::uint8_t>& block)
 {
-    AnalysisState& st = Analysis();
     st.SpectrumLevels.Y.clear();
-    st.SpectrumSeries.X.clear();
-    st.SpectrumSeries.Y.clear();
-    Centre(block, st.FrameSamples.Y);
-    Compute(st.FrameSamples.Y, st.FftSize, st.WindowKind, st.FftNoise, st.SpectrumLevels.Y);
-    EvaluateSpectrum(44100.0 / kN, false);
+    Centre(block, st.FrameSamples.refill().Y);
+    Compute(st.FrameSamples->Y, st.FftSize, st.WindowKind, st.FftNoise, st.SpectrumLevels.Y);
+    EvaluateSpectrum(st, 44100.0 / kN, false);
 }
 
 void BM_Ours(benchmark::State& state)
 {
-    ResetAnalysis();
+    const auto st = FreshAnalysis();
     const auto block = CapturedBlock();
     for (auto _ : state) {
-        AnalyseBlock<ComputeSpectrum>(block);
-        benchmark::DoNotOptimize(Analysis().SpectrumSeries.Text.data());
+        AnalyseBlock<ComputeSpectrum>(*st, block);
+        benchmark::DoNotOptimize(st->SpectrumSeries->Text.data());
     }
-    if (Analysis().KeyText != "5")
+    if (st->KeyText != "5")
         state.SkipWithError("the block should read as key 5");
 }
 BENCHMARK(BM_Ours);
 
 void BM_Literal(benchmark::State& state)
 {
-    ResetAnalysis();
+    const auto st = FreshAnalysis();
     const auto block = CapturedBlock();
     for (auto _ : state) {
-        AnalyseBlock<ComputeSpectrumLiteral>(block);
-        benchmark::DoNotOptimize(Analysis().SpectrumSeries.Text.data());
+        AnalyseBlock<ComputeSpectrumLiteral>(*st, block);
+        benchmark::DoNotOptimize(st->SpectrumSeries->Text.data());
     }
 }
 BENCHMARK(BM_Literal);

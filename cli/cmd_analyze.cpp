@@ -14,10 +14,10 @@
 const char* const AnalyzeHelp =
     "usage: dtmfscope-cli analyze [options] FILE\n"
     "\n"
-    "Loads and analyses a signal file exactly as the window's \"load signal\" does: a WAV or MP3\n"
-    "file (the first FFT-length samples), or any other file as a signal-processor hex dump. Prints\n"
-    "the level, the noise level, the fundamental tone, the two strongest spectrum bins, the DTMF\n"
-    "key and the summary line.\n"
+    "Loads and analyses a signal file exactly as the window's \"load signal\" does: a WAV, MP3,\n"
+    "FLAC or OGG file (the first FFT-length samples), or any other file as a signal-processor hex\n"
+    "dump. Prints the level, the noise level, the fundamental tone, the two strongest spectrum\n"
+    "bins, the DTMF key and the summary line.\n"
     "\n"
     "options:\n"
     "  --json         print one JSON object instead\n"
@@ -49,6 +49,9 @@ int runAnalyze(const Args& args)
         if (TDTMF::WindowKindOf(w) == windowKind)
             dtmf->setFFT_window(w);
 
+    // Without a device the component says so from the event loop: not this command's concern.
+    QCoreApplication::processEvents();
+
     std::string failure;
     bool toneSeen = false;
     int level = 0;
@@ -67,13 +70,18 @@ int runAnalyze(const Args& args)
     QObject::connect(
         dtmf.get(), &TDTMF::Key, &app,
         [&](TDTMF*, const QString& k, double, double, double, double) { key = k.toStdString(); });
+    // The file is read on a worker thread; the analysis and its events follow in the event loop.
+    QObject::connect(dtmf.get(), &TDTMF::FileLoaded, &app,
+                     [](TDTMF*, const QString&, bool) { QCoreApplication::quit(); });
     dtmf->setLoadWavMp3Sharc_path(QString::fromLocal8Bit(path.c_str()));
+    if (dtmf->loading())
+        app.exec();
     if (!failure.empty() || !toneSeen)
         throw CliFailure(path + ": " +
                          (failure.empty() ? std::string("the file could not be analysed") : failure));
 
-    const AnalysisState& st = Analysis();
-    const std::string summary = st.SpectrumSeries.Text;
+    const AnalysisState& st = dtmf->analysis();
+    const std::string summary = st.SpectrumSeries->Text;
     if (a.has("json")) {
         std::printf("{\"file\": %s, \"level_percent\": %d, \"noise_level_db\": %s, "
                     "\"tone\": {\"frequency_hz\": %s, \"level_db\": %s}, "

@@ -118,8 +118,8 @@ int runListen(const Args& args)
     if (record) {
         QObject::connect(dtmf.get(), &TDTMF::TriggerOff, &app, [&](TDTMF*, bool on) {
             say(on ? "trigger on" : "trigger off");
-            if (!on && !Analysis().Trigger.RecordFileName.empty())
-                say("recorded " + Analysis().Trigger.RecordFileName);
+            if (!on && !dtmf->analysis().Trigger.RecordFileName.empty())
+                say("recorded " + dtmf->analysis().Trigger.RecordFileName);
         });
     }
     if (seconds > 0)
@@ -129,8 +129,8 @@ int runListen(const Args& args)
     app.exec();
     settle();
     // Destroying the component closes the device and finishes an open recording.
-    const bool recording = Analysis().Trigger.RecordingOpen;
-    const std::string name = Analysis().Trigger.RecordFileName;
+    const bool recording = dtmf->analysis().Trigger.RecordingOpen;
+    const std::string name = dtmf->analysis().Trigger.RecordFileName;
     dtmf.reset();
     if (recording)
         say("recorded " + name);

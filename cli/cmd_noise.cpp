@@ -71,7 +71,9 @@ int runNoise(const Args& args)
     });
     QObject::connect(dtmf.get(), &TDTMF::GenRandom_NoiseSoundCard_Data, &app,
                      [&](TDTMF*, const QString& sa, const QString& d1, const QString& d2, const QString& g1,
-                         const QString& g2, const QString& c, const QString& verdict, const TBSeries& bits) {
+                         const QString& g2, const QString& c, const QString& verdict,
+                         const TBSnapshot& snapshot) {
+                         const TBSeries& bits = *snapshot;
                          if (stop)
                              return;
                          ++reports;
@@ -107,7 +109,7 @@ int runNoise(const Args& args)
             if (got < chunk.size())
                 break;
         }
-        const std::size_t left = Analysis().NoiseBits.B.size();
+        const std::size_t left = dtmf->analysis().NoiseBits->B.size();
         if (!stop && left > 0)
             std::fprintf(stderr, "dtmfscope-cli noise: %zu bits left in an incomplete block\n", left);
     } else {

@@ -72,17 +72,15 @@ QRect ToQRect(int left, int top, int right, int bottom)
     return QRect(left, top, right - left, bottom - top);
 }
 
-CurveData TraceData(const TCurve& c)
-{
-    return CurveData{c.XValues().data(),    c.YValues().data(),   c.XValues().size(),
-                     c.Extent().XAscending, c.YBlockMin().data(), c.YBlockMax().data()};
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TCurve
 
-TCurve::TCurve(TCurves* collection) : collection_(collection) {}
+TCurve::TCurve(TCurves* collection) : collection_(collection)
+{
+    PointToOwnArrays();
+}
 
 TCurve::~TCurve() = default;
 
@@ -132,66 +130,149 @@ void TCurve::Track(double x, double y)
     extent_.MaxY = std::max(extent_.MaxY, y);
 }
 
+void TCurve::PointToOwnArrays()
+{
+    count_ = x_.size();
+    data_ = CurveData{x_.data(), 0, 1, y_.data(), count_, extent_.XAscending, &envelope_};
+}
+
+void TCurve::TakeOwnership()
+{
+    // A shared series becomes the curve's own arrays before points are added to it.
+    if (!series_.Owner)
+        return;
+    const TCurveSeries shared = std::move(series_);
+    series_ = TCurveSeries{};
+    x_.resize(shared.Count);
+    y_.assign(shared.Y, shared.Y + shared.Count);
+    for (std::size_t i = 0; i < shared.Count; ++i)
+        x_[i] = data_.XAt(i);
+    BuildEnvelope(y_.data(), y_.size(), OwnEnvelopeShift, envelope_);
+    PointToOwnArrays();
+}
+
 void TCurve::AddPoint(double AX, double AY)
 {
+    TakeOwnership();
     x_.push_back(AX);
     y_.push_back(AY);
+    if (envelope_.BlockShift == 0)
+        envelope_.BlockShift = OwnEnvelopeShift;
     Track(AX, AY);
-    AppendToBlocks(blockMin_, blockMax_, y_.size() - 1, AY);
+    ExtendEnvelope(envelope_, y_.size() - 1, AY);
+    PointToOwnArrays();
     Repaint();
+}
+
+void TCurve::ExtentFromScratch()
+{
+    // The extent of data_ as if its points had been added one by one, whole envelope blocks
+    // taken at once where every value in them is finite.
+    extent_ = CurveExtent{};
+    const std::size_t n = data_.Count;
+    const bool uniform = data_.X == nullptr;
+    for (std::size_t i = 0; i < n && extent_.XAscending; ++i) {
+        const double x = data_.XAt(i);
+        if (!std::isfinite(x) || (i > 0 && x < data_.XAt(i - 1)))
+            extent_.XAscending = false;
+        if (uniform && i >= 1)
+            break; // equal steps: the first step tells
+    }
+    if (uniform && n > 0 && !std::isfinite(data_.XAt(n - 1)))
+        extent_.XAscending = false;
+
+    const MinMaxEnvelope* env = data_.Envelope;
+    const std::size_t block = env && !env->Empty() ? env->BlockSize() : n + 1;
+    auto take = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        if (!extent_.Any) {
+            extent_.Any = true;
+            extent_.MinX = extent_.MaxX = x;
+            extent_.MinY = extent_.MaxY = y;
+            return;
+        }
+        extent_.MinX = std::min(extent_.MinX, x);
+        extent_.MaxX = std::max(extent_.MaxX, x);
+        extent_.MinY = std::min(extent_.MinY, y);
+        extent_.MaxY = std::max(extent_.MaxY, y);
+    };
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t last = std::min(n, first + block);
+        const std::size_t b = first / block;
+        const bool wholeBlockUsable = env && b < env->Lo.size() && std::isfinite(env->Lo[b]) &&
+                                      std::isfinite(env->Hi[b]) && uniform &&
+                                      std::isfinite(data_.XAt(first)) && std::isfinite(data_.XAt(last - 1));
+        if (wholeBlockUsable) {
+            // Values of a block lie between its low and high; X of a uniform series at its ends.
+            take(data_.XAt(first), env->Lo[b]);
+            take(data_.XAt(last - 1), env->Hi[b]);
+            continue;
+        }
+        for (std::size_t i = first; i < last; ++i)
+            take(data_.XAt(i), data_.Y[i]);
+    }
 }
 
 void TCurve::SetPoints(std::vector<double> X, std::vector<double> Y)
 {
     if (X.size() != Y.size())
         throw std::invalid_argument("TCurve::SetPoints: X and Y differ in length");
+    series_ = TCurveSeries{};
     x_ = std::move(X);
     y_ = std::move(Y);
-    extent_ = CurveExtent{};
-    // Track compares with the point before, so walk the arrays as if they were added one by one.
-    for (std::size_t i = 0; i < x_.size(); ++i) {
-        const double x = x_[i], y = y_[i];
-        if (extent_.XAscending && (!std::isfinite(x) || (i > 0 && x < x_[i - 1])))
-            extent_.XAscending = false;
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
-        if (!extent_.Any) {
-            extent_.Any = true;
-            extent_.MinX = extent_.MaxX = x;
-            extent_.MinY = extent_.MaxY = y;
-            continue;
-        }
-        extent_.MinX = std::min(extent_.MinX, x);
-        extent_.MaxX = std::max(extent_.MaxX, x);
-        extent_.MinY = std::min(extent_.MinY, y);
-        extent_.MaxY = std::max(extent_.MaxY, y);
+    BuildEnvelope(y_.data(), y_.size(), OwnEnvelopeShift, envelope_);
+    PointToOwnArrays();
+    ExtentFromScratch();
+    data_.XAscending = extent_.XAscending;
+    Repaint();
+}
+
+void TCurve::SetSeries(TCurveSeries series)
+{
+    if (!series.Y)
+        series.Count = 0;
+    x_ = {};
+    y_ = {};
+    series_ = std::move(series);
+    count_ = series_.Count;
+    data_ = CurveData{series_.X, series_.X0, series_.Dx, series_.Y, count_, false, nullptr};
+    if (series_.Envelope && !series_.Envelope->Empty()) {
+        envelope_ = {};
+        data_.Envelope = series_.Envelope;
+    } else {
+        // Short series (a live block) are cheap to measure; a long one should bring its own.
+        BuildEnvelope(series_.Y, count_, OwnEnvelopeShift, envelope_);
+        data_.Envelope = &envelope_;
     }
-    BuildBlocks(y_.data(), y_.size(), blockMin_, blockMax_);
+    ExtentFromScratch();
+    data_.XAscending = extent_.XAscending;
     Repaint();
 }
 
 void TCurve::Reserve(std::size_t count)
 {
+    TakeOwnership();
     x_.reserve(count);
     y_.reserve(count);
-    blockMin_.reserve(count >> CurveBlockShift);
-    blockMax_.reserve(count >> CurveBlockShift);
+    PointToOwnArrays();
 }
 
 void TCurve::Clear()
 {
+    series_ = TCurveSeries{};
     if (x_.capacity() > KeepCapacity) {
         x_ = {};
         y_ = {};
-        blockMin_ = {};
-        blockMax_ = {};
+        envelope_ = {};
     } else {
         x_.clear();
         y_.clear();
-        blockMin_.clear();
-        blockMax_.clear();
+        envelope_.Lo.clear();
+        envelope_.Hi.clear();
     }
     extent_ = CurveExtent{};
+    PointToOwnArrays();
     Repaint();
 }
 
@@ -199,7 +280,7 @@ TCurvePoint TCurve::GetPoint(int Index) const
 {
     if (Index < 0 || Index > LastIndex())
         return {};
-    return {x_[Index], y_[Index]};
+    return {data_.XAt(std::size_t(Index)), data_.Y[Index]};
 }
 
 void TCurve::Assign(const TCurve& Source)
@@ -336,7 +417,7 @@ void TGraphM::setMinXValue(double value)
     if (!std::isfinite(value) || value == minXValue_)
         return;
     minXValue_ = value;
-    Invalidate();
+    RangeChanged(true);
 }
 
 void TGraphM::setMaxXValue(double value)
@@ -344,7 +425,7 @@ void TGraphM::setMaxXValue(double value)
     if (!std::isfinite(value) || value == maxXValue_)
         return;
     maxXValue_ = value > 0 ? value : 0;
-    Invalidate();
+    RangeChanged(true);
 }
 
 void TGraphM::setMinYValue(double value)
@@ -352,7 +433,7 @@ void TGraphM::setMinYValue(double value)
     if (!std::isfinite(value) || value == minYValue_)
         return;
     minYValue_ = value;
-    Invalidate();
+    RangeChanged(false);
 }
 
 void TGraphM::setMaxYValue(double value)
@@ -360,7 +441,7 @@ void TGraphM::setMaxYValue(double value)
     if (!std::isfinite(value) || value == maxYValue_)
         return;
     maxYValue_ = value < 0 ? 0 : value;
-    Invalidate();
+    RangeChanged(false);
 }
 
 void TGraphM::setGridX(bool value)
@@ -468,19 +549,37 @@ void TGraphM::UpdateGeometry()
     plotWidth_ = width() - plotLeft_ - xLabelExtent_.Right / 2 - 3;
 }
 
+ValueMap TGraphM::ViewMap() const
+{
+    // From the visible window, whose size follows the whole range and the zoom (the range
+    // writers keep it so), so axes, curves, the hint and the navigator all agree.
+    const int bottom = height() - bottomMargin_;
+    return ValueMap{graphmath::ViewAxis(plotLeft_, plotWidth_, viewMinX_, viewMaxX_, +1),
+                    graphmath::ViewAxis(bottom, plotHeight_, viewMinY_, viewMaxY_, -1)};
+}
+
 TCurvePoint TGraphM::PixelToValue(QPoint P)
 {
     UpdateGeometry();
-    const double sx = graphmath::PixelsPerUnit(plotWidth_, zoom_, minXValue_, maxXValue_);
-    const double sy = graphmath::PixelsPerUnit(plotHeight_, zoom_, minYValue_, maxYValue_);
     const int bottom = height() - bottomMargin_;
     if (P.x() == -1)
         P = QPoint(plotLeft_ + plotWidth_ / 2, bottom - plotHeight_ / 2);
-    // A degenerate range has no scale: every pixel then stands for the window's edge.
-    TCurvePoint v;
-    v.X = sx > 0 ? viewMinX_ + (P.x() - plotLeft_) / sx : viewMinX_;
-    v.Y = sy > 0 ? viewMinY_ + (bottom - P.y()) / sy : viewMinY_;
-    return v;
+    // A degenerate window has no scale: every pixel then stands for the window's edge.
+    const ValueMap map = ViewMap();
+    return TCurvePoint{map.X.ToValue(P.x()), map.Y.ToValue(P.y())};
+}
+
+void TGraphM::RangeChanged(bool x)
+{
+    // Under a zoom the visible window follows a new range at once: same zoom, same left edge
+    // (bottom edge in Y), moved back inside the range. At 100 % the next pass shows it all.
+    if (scale_ > 100) {
+        if (x)
+            graphmath::RederiveWindow(zoom_, minXValue_, maxXValue_, viewMinX_, viewMaxX_);
+        else
+            graphmath::RederiveWindow(zoom_, minYValue_, maxYValue_, viewMinY_, viewMaxY_);
+    }
+    Invalidate();
 }
 
 void TGraphM::SetScale(int NewScale)
@@ -740,14 +839,8 @@ void TGraphM::DrawCurves(QPainter& p, int H)
     // Curves may cover the left, top and bottom frame lines and the row under the bottom one.
     const QRect clip = ToQRect(plotLeft_, TopGap, plotLeft_ + plotWidth_, bottom + 2);
     p.setClipRect(clip);
-    PixelMap map;
-    map.OriginX = plotLeft_;
-    map.MinX = viewMinX_;
-    map.Sx = graphmath::PixelsPerUnit(plotWidth_, zoom_, minXValue_, maxXValue_);
-    map.OriginY = bottom;
-    map.MinY = viewMinY_;
-    map.Sy = graphmath::PixelsPerUnit(plotHeight_, zoom_, minYValue_, maxYValue_);
-    if (map.Sx <= 0 || map.Sy <= 0)
+    const ValueMap map = ViewMap();
+    if (!map.X.Usable() || !map.Y.Usable())
         return;
 
     std::vector<QPolygon> lines;
@@ -767,7 +860,7 @@ void TGraphM::DrawCurves(QPainter& p, int H)
         p.setPen(pen);
         p.setBrush(c->ColorGraph());
 
-        const CurveData data = TraceData(*c);
+        const CurveData& data = c->Data();
         lines.clear();
         TraceCurve(data, map, clip, lines);
         DrawPolylines(p, lines, penWidth <= 1);
@@ -953,17 +1046,15 @@ bool TGraphM::FindPointAt(QPoint P, int& Index, TCurvePoint& Value)
         const TCurve* c = curves_->Items(i);
         if (c->Count() < 2)
             continue;
-        const double* xs = c->XValues().data();
-        const double* ys = c->YValues().data();
-        std::size_t first = 0, last = c->XValues().size();
-        if (c->Extent().XAscending) {
-            const CurveData data{xs, ys, last, true};
+        const CurveData& data = c->Data();
+        std::size_t first = 0, last = data.Count;
+        if (data.XAscending)
             AscendingWindow(data, v.X, epsX, first, last);
-        }
         for (std::size_t j = first; j < last; ++j) {
-            if (std::fabs(xs[j] - v.X) <= epsX && std::fabs(ys[j] - v.Y) <= epsY) {
+            const double x = data.XAt(j), y = data.Y[j];
+            if (std::fabs(x - v.X) <= epsX && std::fabs(y - v.Y) <= epsY) {
                 Index = static_cast<int>(j);
-                Value = TCurvePoint{xs[j], ys[j]};
+                Value = TCurvePoint{x, y};
                 found = true;
                 break;
             }

@@ -11,6 +11,7 @@
 //
 // Writers compare, store, clamp or reject and then only request a repaint, so a burst of writes
 // (a whole spectrum added point by point) costs one painting pass. GUI thread only.
+#include "curve_trace.h"
 #include "graph_math.h"
 
 #include <QColor>
@@ -34,7 +35,22 @@ struct TCurvePoint {
     double Y = 0;
 };
 
-// One curve: parallel arrays of X and Y in the order the points were added.
+// Points of a curve held elsewhere and shown by reference (a series shared with the analysis):
+// Y values with X either given or uniformly spaced, X0 + i * Dx. Owner keeps the arrays alive
+// for as long as the curve shows them; an envelope made with the series saves the curve making
+// one.
+struct TCurveSeries {
+    std::shared_ptr<const void> Owner;
+    const double* X = nullptr; // null: X0 + i * Dx
+    double X0 = 0;
+    double Dx = 1;
+    const double* Y = nullptr;
+    std::size_t Count = 0;
+    const MinMaxEnvelope* Envelope = nullptr;
+};
+
+// One curve: points in the order they were added, either its own parallel arrays of X and Y or
+// a shared series shown by reference (SetSeries).
 class TCurve {
 public:
     explicit TCurve(TCurves* collection = nullptr);
@@ -49,15 +65,23 @@ public:
     bool Details() const { return details_; }
     void setDetails(bool value);
 
-    const std::vector<double>& XValues() const { return x_; }
-    const std::vector<double>& YValues() const { return y_; }
-    int Count() const { return static_cast<int>(x_.size()); }
+    int Count() const { return static_cast<int>(count_); }
+    double XAt(std::size_t i) const { return data_.XAt(i); }
+    double YAt(std::size_t i) const { return data_.Y[i]; }
+    // The points as the tracer reads them (valid until the curve changes).
+    const CurveData& Data() const { return data_; }
+    // The shared series shown, if any (its Owner is null otherwise).
+    const TCurveSeries& Series() const { return series_; }
 
-    // Appends (AX, AY) and asks the owning graph for a repaint.
+    // Appends (AX, AY) and asks the owning graph for a repaint. A shared series is first copied
+    // into the curve's own arrays.
     void AddPoint(double AX, double AY);
-    // Replaces all points at once (loaded files); throws std::invalid_argument when the
-    // lengths differ. Asks for one repaint.
+    // Replaces all points at once; throws std::invalid_argument when the lengths differ. Asks
+    // for one repaint.
     void SetPoints(std::vector<double> X, std::vector<double> Y);
+    // Shows a shared series by reference, without copying its points; one repaint. The extent is
+    // taken from the series' envelope when it has one.
+    void SetSeries(TCurveSeries series);
     void Reserve(std::size_t count);
     void Clear();
     int LastIndex() const { return Count() - 1; }
@@ -71,15 +95,19 @@ public:
 
     // Facts kept up to date point by point so that painting never rescans the data.
     const CurveExtent& Extent() const { return extent_; }
-    // Lowest and highest Y of each block of 256 consecutive points (NaN skipped).
-    const std::vector<double>& YBlockMin() const { return blockMin_; }
-    const std::vector<double>& YBlockMax() const { return blockMax_; }
+    // The curve's own envelope of its Y values (blocks of OwnEnvelopeShift points), made when
+    // the points change; a shared series' own envelope is used where it comes with one.
+    const MinMaxEnvelope& Envelope() const { return envelope_; }
+    static constexpr int OwnEnvelopeShift = 8;
 
 private:
     friend class TCurves;
     void Changed();
     void Repaint();
     void Track(double x, double y);
+    void TakeOwnership();
+    void PointToOwnArrays();
+    void ExtentFromScratch();
 
     TCurves* collection_ = nullptr;
     int thickLine_ = 1;
@@ -87,9 +115,11 @@ private:
     bool details_ = false;
     std::vector<double> x_;
     std::vector<double> y_;
+    TCurveSeries series_; // a shared series while Owner is set
+    std::size_t count_ = 0;
+    CurveData data_;
     CurveExtent extent_;
-    std::vector<double> blockMin_;
-    std::vector<double> blockMax_;
+    MinMaxEnvelope envelope_;
 };
 
 // The graph's list of curves. Indexes follow the order of Add.
@@ -213,6 +243,9 @@ public:
     void SetViewOrigin(double AViewMinX, double AViewMaxY);
     // The value pair under a pixel of the control; P.x() == -1 means the plot centre.
     TCurvePoint PixelToValue(QPoint P);
+    // The mapping between values and pixels of the plot area, from the visible window and the
+    // layout of the last painting pass.
+    ValueMap ViewMap() const;
     // True when at least one curve holds two or more points.
     bool HasData() const;
     void DoScaleChange(int NewScale);
@@ -252,6 +285,7 @@ protected:
 private:
     friend class TCurves;
     void UpdateGeometry();
+    void RangeChanged(bool x);
     void AutoRange();
     bool PrepareYAxis(QPainter& p, int H);
     bool PrepareXAxis();

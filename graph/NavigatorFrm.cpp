@@ -83,33 +83,25 @@ void TNavigator::PaintClient(QPainter& p)
         return;
     }
 
-    PixelMap map;
-    map.OriginX = 0;
-    map.MinX = minX_;
-    map.Sx = xPixelsPerUnit_;
-    map.OriginY = ch;
-    map.MinY = minY_;
-    map.Sy = yPixelsPerUnit_;
+    const ValueMap map = Map();
     std::vector<QPolygon> lines;
     for (int i = 0; i < curves_->Count(); ++i) {
         const TCurve* c = curves_->Items(i);
         if (c->LastIndex() <= 1)
             continue;
         p.setPen(QPen(c->ColorGraph(), 1));
-        const CurveData data{c->XValues().data(),    c->YValues().data(),   c->XValues().size(),
-                             c->Extent().XAscending, c->YBlockMin().data(), c->YBlockMax().data()};
         lines.clear();
-        TraceCurve(data, map, QRect(0, 0, cw, ch), lines);
+        TraceCurve(c->Data(), map, QRect(0, 0, cw, ch), lines);
         DrawPolylines(p, lines, true);
     }
 
     if (zoomed_) {
         if (!dragging_) {
             TIntRect r;
-            r.Left = graphmath::RoundEven((viewMinX_ - minX_) * xPixelsPerUnit_);
-            r.Top = ch - graphmath::RoundEven((viewMaxY_ - minY_) * yPixelsPerUnit_);
-            r.Right = graphmath::RoundEven((viewMaxX_ - minX_) * xPixelsPerUnit_);
-            r.Bottom = ch - graphmath::RoundEven((viewMinY_ - minY_) * yPixelsPerUnit_);
+            r.Left = graphmath::RoundEven(map.X.ToPixel(viewMinX_));
+            r.Top = graphmath::RoundEven(map.Y.ToPixel(viewMaxY_));
+            r.Right = graphmath::RoundEven(map.X.ToPixel(viewMaxX_));
+            r.Bottom = graphmath::RoundEven(map.Y.ToPixel(viewMinY_));
             if (r.Right - r.Left < MinRectSize)
                 r.Right = r.Left + MinRectSize;
             if (r.Bottom - r.Top < MinRectSize)
@@ -120,6 +112,15 @@ void TNavigator::PaintClient(QPainter& p)
         p.drawRect(QRect(viewRect_.Left, viewRect_.Top, viewRect_.Width() - 1, viewRect_.Height() - 1));
     }
     p.restore();
+}
+
+ValueMap TNavigator::Map() const
+{
+    // The whole range over the client area: x from 0, y from the bottom edge upwards.
+    ValueMap m;
+    m.X = AxisMap{0, minX_, Usable(xPixelsPerUnit_) ? xPixelsPerUnit_ : 0, +1};
+    m.Y = AxisMap{double(ClientHeight()), minY_, Usable(yPixelsPerUnit_) ? yPixelsPerUnit_ : 0, -1};
+    return m;
 }
 
 void TNavigator::mousePressEvent(QMouseEvent* event)
@@ -200,9 +201,9 @@ void TNavigator::FormMouseUp(QPoint)
 {
     if (dragging_ && viewRect_ != committedRect_ && Usable(xPixelsPerUnit_) && Usable(yPixelsPerUnit_)) {
         committedRect_ = viewRect_;
-        // The exact inverse of the mapping that drew the rectangle.
-        graph_->SetViewOrigin(minX_ + viewRect_.Left / xPixelsPerUnit_,
-                              minY_ + (ClientHeight() - viewRect_.Top) / yPixelsPerUnit_);
+        // The inverse of the mapping that drew the rectangle.
+        const ValueMap map = Map();
+        graph_->SetViewOrigin(map.X.ToValue(viewRect_.Left), map.Y.ToValue(viewRect_.Top));
     }
     dragging_ = false;
 }

@@ -54,6 +54,8 @@ public:
 
     // Draws the client area (frame, curves, rectangle) into any device of the client size.
     void PaintClient(QPainter& p);
+    // The mapping of the last paint: the graph's whole range over the client area.
+    ValueMap Map() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

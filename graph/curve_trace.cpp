@@ -6,20 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-double PixelMap::Px(double x) const
-{
-    return OriginX + std::nearbyint((x - MinX) * Sx);
-}
-
-double PixelMap::Py(double y) const
-{
-    return OriginY - std::nearbyint((y - MinY) * Sy);
-}
-
 namespace {
 
 // Margin around the visible area inside which vertices stay as they are; far enough out that
@@ -128,63 +114,12 @@ private:
     double prevX_ = 0, prevY_ = 0;
 };
 
-// Lowest and highest of y[first, last), NaN skipped (infinities included).
-void MinMax(const double* y, std::size_t first, std::size_t last, double& lo, double& hi)
-{
-    lo = std::numeric_limits<double>::infinity();
-    hi = -lo;
-    std::size_t k = first;
-#if defined(__SSE2__)
-    // minpd/maxpd return their second operand when the first is NaN, which skips NaN here.
-    __m128d vlo = _mm_set1_pd(lo), vhi = _mm_set1_pd(hi);
-    __m128d vlo2 = vlo, vhi2 = vhi;
-    for (; k + 4 <= last; k += 4) {
-        const __m128d a = _mm_loadu_pd(y + k);
-        const __m128d b = _mm_loadu_pd(y + k + 2);
-        vlo = _mm_min_pd(a, vlo);
-        vhi = _mm_max_pd(a, vhi);
-        vlo2 = _mm_min_pd(b, vlo2);
-        vhi2 = _mm_max_pd(b, vhi2);
-    }
-    vlo = _mm_min_pd(vlo, vlo2);
-    vhi = _mm_max_pd(vhi, vhi2);
-    double l[2], h[2];
-    _mm_storeu_pd(l, vlo);
-    _mm_storeu_pd(h, vhi);
-    lo = std::min(l[0], l[1]);
-    hi = std::max(h[0], h[1]);
-#endif
-    for (; k < last; ++k) {
-        const double v = y[k];
-        lo = v < lo ? v : lo;
-        hi = v > hi ? v : hi;
-    }
-}
-
-// MinMax over y[first, last), taking whole blocks from the block table where there is one.
-void RangeMinMax(const CurveData& c, std::size_t first, std::size_t last, double& lo, double& hi)
-{
-    constexpr std::size_t block = std::size_t{1} << CurveBlockShift;
-    if (!c.BlockLo || !c.BlockHi || last - first < 2 * block) {
-        MinMax(c.Y, first, last, lo, hi);
-        return;
-    }
-    const std::size_t b0 = (first + block - 1) >> CurveBlockShift; // first whole block
-    const std::size_t b1 = last >> CurveBlockShift;                // past the last whole block
-    double l2, h2;
-    MinMax(c.Y, first, b0 << CurveBlockShift, lo, hi);
-    MinMax(c.Y, b1 << CurveBlockShift, last, l2, h2);
-    lo = std::min(lo, l2);
-    hi = std::max(hi, h2);
-    for (std::size_t b = b0; b < b1; ++b) {
-        lo = c.BlockLo[b] < lo ? c.BlockLo[b] : lo;
-        hi = c.BlockHi[b] > hi ? c.BlockHi[b] : hi;
-    }
-}
-
 void FiniteMinMax(const CurveData& c, std::size_t first, std::size_t last, double& lo, double& hi)
 {
-    RangeMinMax(c, first, last, lo, hi);
+    if (c.Envelope)
+        EnvelopeMinMax(c.Y, *c.Envelope, first, last, lo, hi);
+    else
+        MinMaxOf(c.Y, first, last, lo, hi);
     if (std::isfinite(lo) && std::isfinite(hi))
         return;
     // An infinity somewhere: look at every point of this column.
@@ -199,10 +134,10 @@ void FiniteMinMax(const CurveData& c, std::size_t first, std::size_t last, doubl
 }
 
 // The first index in [from, end) whose column lies right of `column`, by galloping then bisection.
-std::size_t NextColumn(const CurveData& c, const PixelMap& m, std::size_t from, std::size_t end,
+std::size_t NextColumn(const CurveData& c, const ValueMap& m, std::size_t from, std::size_t end,
                        double column)
 {
-    if (from >= end || m.Px(c.X[from]) > column)
+    if (from >= end || m.X.ToPixel(c.XAt(from)) > column)
         return from;
     std::size_t lo = from, step = 1, hi = end;
     for (;;) {
@@ -211,7 +146,7 @@ std::size_t NextColumn(const CurveData& c, const PixelMap& m, std::size_t from, 
             hi = end;
             break;
         }
-        if (m.Px(c.X[probe]) > column) {
+        if (m.X.ToPixel(c.XAt(probe)) > column) {
             hi = probe;
             break;
         }
@@ -221,7 +156,7 @@ std::size_t NextColumn(const CurveData& c, const PixelMap& m, std::size_t from, 
     std::size_t count = hi - lo - 1, first = lo + 1;
     while (count > 0) {
         const std::size_t half = count / 2;
-        if (m.Px(c.X[first + half]) <= column) {
+        if (m.X.ToPixel(c.XAt(first + half)) <= column) {
             first += half + 1;
             count -= half + 1;
         } else {
@@ -232,13 +167,13 @@ std::size_t NextColumn(const CurveData& c, const PixelMap& m, std::size_t from, 
 }
 
 // First index in [from, end) whose column is not left of `column`.
-std::size_t FirstColumnAtLeast(const CurveData& c, const PixelMap& m, std::size_t from, std::size_t end,
+std::size_t FirstColumnAtLeast(const CurveData& c, const ValueMap& m, std::size_t from, std::size_t end,
                                double column)
 {
     std::size_t count = end - from, first = from;
     while (count > 0) {
         const std::size_t half = count / 2;
-        if (m.Px(c.X[first + half]) < column) {
+        if (m.X.ToPixel(c.XAt(first + half)) < column) {
             first += half + 1;
             count -= half + 1;
         } else {
@@ -248,7 +183,7 @@ std::size_t FirstColumnAtLeast(const CurveData& c, const PixelMap& m, std::size_
     return first;
 }
 
-void TraceAscending(const CurveData& c, const PixelMap& m, const QRect& bounds, PolylineSink& sink)
+void TraceAscending(const CurveData& c, const ValueMap& m, const QRect& bounds, PolylineSink& sink)
 {
     const std::size_t n = c.Count;
     // One point on each side beyond the bounds, so the lines leaving the area are drawn.
@@ -258,11 +193,11 @@ void TraceAscending(const CurveData& c, const PixelMap& m, const QRect& bounds, 
     end = end < n ? end + 1 : n;
 
     for (std::size_t i = start; i < end;) {
-        const double column = m.Px(c.X[i]);
+        const double column = m.X.ToPixel(c.XAt(i));
         const std::size_t j = NextColumn(c, m, i + 1, end, column);
         if (j - i == 1) {
             if (std::isfinite(c.Y[i]))
-                sink.Add(column, m.Py(c.Y[i]));
+                sink.Add(column, m.Y.ToPixel(c.Y[i]));
             else
                 sink.Break();
         } else {
@@ -276,17 +211,17 @@ void TraceAscending(const CurveData& c, const PixelMap& m, const QRect& bounds, 
             } else {
                 double lo, hi;
                 FiniteMinMax(c, f, l, lo, hi);
-                sink.Add(column, m.Py(c.Y[f]));
-                sink.Add(column, m.Py(lo));
-                sink.Add(column, m.Py(hi));
-                sink.Add(column, m.Py(c.Y[l - 1]));
+                sink.Add(column, m.Y.ToPixel(c.Y[f]));
+                sink.Add(column, m.Y.ToPixel(lo));
+                sink.Add(column, m.Y.ToPixel(hi));
+                sink.Add(column, m.Y.ToPixel(c.Y[l - 1]));
             }
         }
         i = j;
     }
 }
 
-void TraceAny(const CurveData& c, const PixelMap& m, PolylineSink& sink)
+void TraceAny(const CurveData& c, const ValueMap& m, PolylineSink& sink)
 {
     // Runs of consecutive points in one column collapse to first, lowest, highest, last.
     bool inRun = false;
@@ -294,22 +229,22 @@ void TraceAny(const CurveData& c, const PixelMap& m, PolylineSink& sink)
     auto flushRun = [&] {
         if (!inRun)
             return;
-        sink.Add(column, m.Py(first));
+        sink.Add(column, m.Y.ToPixel(first));
         if (lo != first || hi != last) {
-            sink.Add(column, m.Py(lo));
-            sink.Add(column, m.Py(hi));
+            sink.Add(column, m.Y.ToPixel(lo));
+            sink.Add(column, m.Y.ToPixel(hi));
         }
-        sink.Add(column, m.Py(last));
+        sink.Add(column, m.Y.ToPixel(last));
         inRun = false;
     };
     for (std::size_t i = 0; i < c.Count; ++i) {
-        const double x = c.X[i], y = c.Y[i];
+        const double x = c.XAt(i), y = c.Y[i];
         if (!std::isfinite(x) || !std::isfinite(y)) {
             flushRun();
             sink.Break();
             continue;
         }
-        const double px = m.Px(x);
+        const double px = m.X.ToPixel(x);
         if (inRun && px == column) {
             last = y;
             lo = std::min(lo, y);
@@ -326,30 +261,9 @@ void TraceAny(const CurveData& c, const PixelMap& m, PolylineSink& sink)
 
 } // namespace
 
-void AppendToBlocks(std::vector<double>& lo, std::vector<double>& hi, std::size_t index, double y)
+void TraceCurve(const CurveData& curve, const ValueMap& map, const QRect& visible, std::vector<QPolygon>& out)
 {
-    const std::size_t b = index >> CurveBlockShift;
-    if (b >= lo.size()) {
-        lo.resize(b + 1, std::numeric_limits<double>::infinity());
-        hi.resize(b + 1, -std::numeric_limits<double>::infinity());
-    }
-    lo[b] = y < lo[b] ? y : lo[b];
-    hi[b] = y > hi[b] ? y : hi[b];
-}
-
-void BuildBlocks(const double* y, std::size_t n, std::vector<double>& lo, std::vector<double>& hi)
-{
-    constexpr std::size_t block = std::size_t{1} << CurveBlockShift;
-    const std::size_t blocks = (n + block - 1) / block;
-    lo.resize(blocks);
-    hi.resize(blocks);
-    for (std::size_t b = 0; b < blocks; ++b)
-        MinMax(y, b * block, std::min(n, (b + 1) * block), lo[b], hi[b]);
-}
-
-void TraceCurve(const CurveData& curve, const PixelMap& map, const QRect& visible, std::vector<QPolygon>& out)
-{
-    if (curve.Count < 2 || !(map.Sx > 0) || !(map.Sy > 0))
+    if (curve.Count < 2 || !map.X.Usable() || !map.Y.Usable())
         return;
     const QRect bounds = visible.adjusted(-ClipMargin, -ClipMargin, ClipMargin, ClipMargin);
     PolylineSink sink(bounds, out);
@@ -368,10 +282,10 @@ void DrawPolylines(QPainter& p, const std::vector<QPolygon>& lines, bool thinPen
     }
 }
 
-void TraceMarkers(const CurveData& curve, const PixelMap& map, const QRect& visible, int margin,
+void TraceMarkers(const CurveData& curve, const ValueMap& map, const QRect& visible, int margin,
                   std::vector<QPoint>& out)
 {
-    if (curve.Count < 2 || !(map.Sx > 0) || !(map.Sy > 0))
+    if (curve.Count < 2 || !map.X.Usable() || !map.Y.Usable())
         return;
     const QRect area = visible.adjusted(-margin, -margin, margin, margin);
     std::size_t first = 1, last = curve.Count;
@@ -382,9 +296,10 @@ void TraceMarkers(const CurveData& curve, const PixelMap& map, const QRect& visi
     bool any = false;
     QPoint previous;
     for (std::size_t i = first; i < last; ++i) {
-        if (!std::isfinite(curve.X[i]) || !std::isfinite(curve.Y[i]))
+        const double x = curve.XAt(i);
+        if (!std::isfinite(x) || !std::isfinite(curve.Y[i]))
             continue;
-        const double px = map.Px(curve.X[i]), py = map.Py(curve.Y[i]);
+        const double px = map.X.ToPixel(x), py = map.Y.ToPixel(curve.Y[i]);
         if (px < area.left() || px > area.right() || py < area.top() || py > area.bottom())
             continue;
         const QPoint p(static_cast<int>(px), static_cast<int>(py));
@@ -398,12 +313,17 @@ void TraceMarkers(const CurveData& curve, const PixelMap& map, const QRect& visi
 
 void AscendingWindow(const CurveData& curve, double x, double eps, std::size_t& first, std::size_t& last)
 {
-    const double* begin = curve.X;
-    const double* end = curve.X + curve.Count;
-    const double* f =
-        std::partition_point(begin, end, [&](double v) { return v < x && !(std::fabs(v - x) <= eps); });
-    const double* l =
-        std::partition_point(f, end, [&](double v) { return !(v > x && !(std::fabs(v - x) <= eps)); });
-    first = static_cast<std::size_t>(f - begin);
-    last = static_cast<std::size_t>(l - begin);
+    // Bisection over indexes, so that a uniformly spaced series needs no X array.
+    auto partition = [&](std::size_t lo, std::size_t hi, auto&& before) {
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (before(curve.XAt(mid)))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    first = partition(0, curve.Count, [&](double v) { return v < x && !(std::fabs(v - x) <= eps); });
+    last = partition(first, curve.Count, [&](double v) { return !(v > x && !(std::fabs(v - x) <= eps)); });
 }

@@ -11,6 +11,7 @@
 // integer pixels, so far zoomed-in views cannot overflow the painter's coordinates. Points with a
 // non-finite value break the line.
 #include "graph_math.h"
+#include "minmax_envelope.h"
 
 #include <QPolygon>
 #include <QRect>
@@ -19,41 +20,24 @@ class QPainter;
 
 #include <vector>
 
-// value -> pixel: x = OriginX + round((v - MinX) * Sx), y = OriginY - round((v - MinY) * Sy).
-struct PixelMap {
-    double OriginX = 0;
-    double MinX = 0;
-    double Sx = 0;
-    double OriginY = 0;
-    double MinY = 0;
-    double Sy = 0;
-
-    double Px(double x) const;
-    double Py(double y) const;
-};
-
-// Lowest and highest Y of each block of 2^CurveBlockShift consecutive points (NaN skipped, an
-// all-NaN block holds +inf / -inf). With them a column of an ascending curve costs its two partial
-// blocks plus one look-up per whole block instead of a look at every point.
-constexpr int CurveBlockShift = 8;
-
+// A curve's points as the tracer reads them. X is either an array or, for a uniformly spaced
+// series (samples), X0 + i * Dx without any array. The envelope, when there is one, lets a pixel
+// column of a long curve be measured from its whole blocks.
 struct CurveData {
-    const double* X = nullptr;
+    const double* X = nullptr; // null: X0 + i * Dx
+    double X0 = 0;
+    double Dx = 1;
     const double* Y = nullptr;
     std::size_t Count = 0;
     bool XAscending = false;
-    const double* BlockLo = nullptr; // optional, ceil(Count / 2^CurveBlockShift) entries
-    const double* BlockHi = nullptr;
-};
+    const MinMaxEnvelope* Envelope = nullptr; // optional
 
-// Keeps the block table up to date after point `index` (the last one) was appended.
-void AppendToBlocks(std::vector<double>& lo, std::vector<double>& hi, std::size_t index, double y);
-// Builds the block table of n values.
-void BuildBlocks(const double* y, std::size_t n, std::vector<double>& lo, std::vector<double>& hi);
+    double XAt(std::size_t i) const { return X ? X[i] : X0 + double(i) * Dx; }
+};
 
 // Appends to `out` the polylines that draw the curve inside `visible` (pixels outside it may be
 // drawn too; the painter's clipping cuts them).
-void TraceCurve(const CurveData& curve, const PixelMap& map, const QRect& visible,
+void TraceCurve(const CurveData& curve, const ValueMap& map, const QRect& visible,
                 std::vector<QPolygon>& out);
 
 // Draws the traced polylines with the painter's pen. A thin pen also sets every vertex pixel:
@@ -63,7 +47,7 @@ void DrawPolylines(QPainter& p, const std::vector<QPolygon>& lines, bool thinPen
 
 // Pixel positions of points 1 ... Count-1 that lie within `visible` grown by `margin`, with
 // consecutive repeats of one pixel dropped (a marker drawn twice looks the same).
-void TraceMarkers(const CurveData& curve, const PixelMap& map, const QRect& visible, int margin,
+void TraceMarkers(const CurveData& curve, const ValueMap& map, const QRect& visible, int margin,
                   std::vector<QPoint>& out);
 
 // Index range [first, last) of an ascending curve whose X may satisfy |X - x| <= eps.

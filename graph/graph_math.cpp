@@ -4,6 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+double AxisMap::ToPixel(double v) const
+{
+    return Origin + Direction * std::nearbyint((v - Min) * Scale);
+}
+
+double AxisMap::ToValue(double pixel) const
+{
+    return Usable() ? Min + Direction * (pixel - Origin) / Scale : Min;
+}
+
 namespace graphmath {
 
 namespace {
@@ -187,6 +197,28 @@ double PixelsPerUnit(int length, double zoom, double rangeMin, double rangeMax)
 {
     const double s = length * zoom / (rangeMax - rangeMin);
     return (std::isfinite(s) && s > 0) ? s : 0.0;
+}
+
+void RederiveWindow(double zoom, double rangeMin, double rangeMax, double& lo, double& hi)
+{
+    const double w = (rangeMax - rangeMin) / zoom;
+    if (!std::isfinite(w) || !(w > 0) || !std::isfinite(lo)) {
+        lo = rangeMin;
+        hi = rangeMax;
+        return;
+    }
+    hi = lo + w;
+    ClampWindow(lo, hi, rangeMin, rangeMax);
+}
+
+AxisMap ViewAxis(double origin, int length, double viewMin, double viewMax, int direction)
+{
+    AxisMap m;
+    m.Origin = origin;
+    m.Min = viewMin;
+    m.Direction = direction;
+    m.Scale = PixelsPerUnit(length, 1.0, viewMin, viewMax);
+    return m;
 }
 
 } // namespace graphmath

@@ -26,6 +26,28 @@ struct CurveExtent {
     bool XAscending = true;
 };
 
+// The mapping between values and pixels on one axis, both ways:
+//   pixel = Origin + Direction * round((v - Min) * Scale),  v = Min + Direction * (pixel - Origin) / Scale.
+// Painting, the point hint, zooming and the navigator all go through it, so what is drawn where
+// and which value a pixel stands for can never disagree. Without a usable scale (0) every pixel
+// stands for Min.
+struct AxisMap {
+    double Origin = 0; // the pixel of Min
+    double Min = 0;    // the value at Origin
+    double Scale = 0;  // pixels per value unit
+    int Direction = 1; // +1: pixels grow with the value (X); -1: they fall (Y, screen rows)
+
+    bool Usable() const { return Scale > 0; }
+    // Rounded to a whole pixel, ties to even, as a double (it may lie far outside the screen).
+    double ToPixel(double v) const;
+    double ToValue(double pixel) const;
+};
+
+struct ValueMap {
+    AxisMap X;
+    AxisMap Y;
+};
+
 // Tick positions of one axis: Step, the first tick First and the count of ticks up to viewMax.
 struct TickLayout {
     bool Valid = false;
@@ -71,5 +93,13 @@ void PanWindow(double delta, double rangeMin, double rangeMax, double& lo, doubl
 
 // Pixels per value unit: length * zoom / (max - min); 0 when that is not a positive finite number.
 double PixelsPerUnit(int length, double zoom, double rangeMin, double rangeMax);
+
+// The visible window [lo, hi] after the whole range changed under a zoom: the width follows the
+// zoom, (max - min) / zoom, the left edge stays where it was, and the window is moved back inside
+// the range.
+void RederiveWindow(double zoom, double rangeMin, double rangeMax, double& lo, double& hi);
+
+// The axis that maps the visible window [viewMin, viewMax] onto `length` pixels from `origin`.
+AxisMap ViewAxis(double origin, int length, double viewMin, double viewMax, int direction);
 
 } // namespace graphmath

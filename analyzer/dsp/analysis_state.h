@@ -1,10 +1,11 @@
 #pragma once
-// The process-wide analysis state: one set per program, shared by every TDTMF instance and
-// outliving them. Everything the block pipeline, the timers and the file analysis share lives
-// here, grouped by the subsystem that writes it. Touched on the main thread only, except the
-// sine generator settings, which its audio thread reads (hence atomics).
+// The analysis state of one analyzer: everything the block pipeline, the timers and the file
+// analysis share, grouped by the subsystem that writes it. Each TDTMF owns one (a program runs
+// one analyzer, so this is the program's analysis state). Touched on the main thread only,
+// except the sine generator settings, which its audio thread reads (hence atomics). The series
+// that events hand out are shared snapshots (shared_series.h).
 #include "capture_format.h"
-#include "series.h"
+#include "shared_series.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,9 +36,9 @@ struct TriggerState {
 
 struct AnalysisState {
     // Last analysis (live block or file).
-    TYSeries FrameSamples;
+    SharedSeries<TYSeries> FrameSamples;
     TYSeries SpectrumLevels;
-    TXYSeries SpectrumSeries;
+    SharedSeries<TXYSeries> SpectrumSeries;
     int LevelPercent = 0;
     double NoiseLevel = 0;
     double a0 = 0, f0 = 0, a1 = 0, f1 = 0, a2 = 0, f2 = 0;
@@ -51,7 +52,7 @@ struct AnalysisState {
     std::string AppDir; // directory of the executable, with a trailing separator
 
     // Noise random-bit generator.
-    TBSeries NoiseBits;
+    SharedSeries<TBSeries> NoiseBits;
     TStat NoiseStats;
     NoiseAccumulators Noise;
 
@@ -69,5 +70,9 @@ struct AnalysisState {
     int PeakIndex = 0;
 };
 
-// The one instance of the process.
-AnalysisState& Analysis();
+// The spectrum of the state's FrameSamples into SpectrumLevels (emptied first), with the
+// state's window kind and dB offset (spectrum.h: ComputeSpectrum).
+void ComputeSpectrum(AnalysisState& st, int fftSize);
+// SpectrumSeries (refilled), the peaks, the noise level, the fundamental, the key and the summary
+// line from SpectrumLevels (spectrum.h: EvaluateSpectrum).
+void EvaluateSpectrum(AnalysisState& st, double binWidth, bool cutMinusAmp);

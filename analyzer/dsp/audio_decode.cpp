@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,7 +18,7 @@ struct SndfileCloser {
 } // namespace
 
 bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::vector<double>& out,
-                     std::string& error)
+                     std::string& error, const ReadProgress& progress)
 {
     out.clear();
     info = {};
@@ -35,8 +36,9 @@ bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::v
     }
     std::unique_ptr<SNDFILE, SndfileCloser> file(sf_open(fileName.c_str(), SFM_READ, &sf));
     if (!file) {
-        error = sf_error(nullptr) == SF_ERR_SYSTEM ? std::string(sf_strerror(nullptr))
-                                                   : "not an MP3 file, or a damaged one";
+        error = sf_error(nullptr) == SF_ERR_SYSTEM
+                    ? std::string(sf_strerror(nullptr))
+                    : "not a sound file this program reads (MP3, FLAC, OGG), or a damaged one";
         return false;
     }
     if (sf.channels < 1 || sf.channels > 65535 || sf.samplerate < 1) {
@@ -46,14 +48,18 @@ bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::v
     info.SampleRate = std::uint32_t(sf.samplerate);
     info.Channels = std::uint16_t(sf.channels);
 
-    // The frame count of an MP3 is the decoder's estimate: reserve by it, but do not rely on it.
+    // The frame count of an MP3 is the decoder's estimate, and a damaged header can claim
+    // anything: reserve by it only as far as the file's size makes it possible.
+    const std::uint64_t declared = sf.frames > 0 ? std::uint64_t(sf.frames) * std::uint64_t(sf.channels) : 0;
+    const std::uint64_t possible = std::uint64_t(st.st_size) * MaxSamplesPerFileByte;
+    const std::uint64_t expected = std::min(declared, possible);
     try {
-        if (sf.frames > 0 && sf.frames < (sf_count_t(1) << 36))
-            out.reserve(std::size_t(sf.frames) * std::size_t(sf.channels));
+        out.reserve(std::size_t(expected));
     } catch (const std::bad_alloc&) {
     }
     try {
-        const sf_count_t framesPerPiece = 65536;
+        // Small pieces, so that a cancelled load stops soon.
+        const sf_count_t framesPerPiece = 8192;
         std::vector<std::int16_t> pcm(std::size_t(framesPerPiece) * std::size_t(sf.channels));
         for (;;) {
             sf_count_t got = sf_readf_short(file.get(), pcm.data(), framesPerPiece);
@@ -63,9 +69,15 @@ bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::v
             for (std::size_t i = 0; i < n; ++i)
                 out.push_back(LiveScaleOf16(pcm[i]));
             info.Frames += std::uint64_t(got);
+            const double done = expected > 0 ? std::min(0.99, double(out.size()) / double(expected)) : 0.0;
+            if (progress && !progress(done)) {
+                std::vector<double>().swap(out);
+                error = ReadCancelled;
+                return false;
+            }
         }
     } catch (const std::bad_alloc&) {
-        out.clear();
+        std::vector<double>().swap(out);
         error = "not enough memory for the decoded samples";
         return false;
     }

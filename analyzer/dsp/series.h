@@ -1,7 +1,12 @@
 #pragma once
-// The records that the analyzer hands to its events.
+// The records that the analyzer hands to its events. The analysis publishes each of them as an
+// immutable snapshot (see shared_series.h): an event hands out a shared pointer, never a copy,
+// and Version tells a reader whether the series changed since it last looked.
+#include "minmax_envelope.h"
+
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,16 +15,21 @@ struct TXYSeries {
     std::vector<double> X;
     std::vector<double> Y;
     std::string Text;
+    std::uint64_t Version = 0;
 };
 
-// Oscillogram: samples centred on 0 (captured byte minus 128).
+// Oscillogram: samples centred on 0 (captured byte minus 128). A long series (a loaded file)
+// comes with its min/max envelope, built where the samples were made.
 struct TYSeries {
     std::vector<double> Y;
+    MinMaxEnvelope Envelope;
+    std::uint64_t Version = 0;
 };
 
 // Noise bits, one byte 0 or 1 per harvested sample.
 struct TBSeries {
     std::vector<std::uint8_t> B;
+    std::uint64_t Version = 0;
 };
 
 // The seven texts of a noise report: mean, biased variance, unbiased variance,
@@ -27,3 +37,8 @@ struct TBSeries {
 struct TStat {
     std::array<std::string, 7> texts;
 };
+
+// What the events hand out: the series as it stood, kept alive for as long as a reader holds it.
+using TXYSnapshot = std::shared_ptr<const TXYSeries>;
+using TYSnapshot = std::shared_ptr<const TYSeries>;
+using TBSnapshot = std::shared_ptr<const TBSeries>;

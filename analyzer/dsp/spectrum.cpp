@@ -1,6 +1,5 @@
 #include "spectrum.h"
 
-#include "analysis_state.h"
 #include "dtmf_keys.h"
 #include "fft.h"
 #include "fft_vector.h"
@@ -317,25 +316,4 @@ void EvaluateSpectrum(const std::vector<double>& levels, double binWidth, bool c
     p.keyText = DecideKey(p.f1, p.f2);
     series.Text.clear();
     AppendSummaryLine(series.Text, p.keyText, p.a1, p.f1, p.a2, p.f2);
-}
-
-void ComputeSpectrum(int fftSize)
-{
-    AnalysisState& st = Analysis();
-    ComputeSpectrum(st.FrameSamples.Y, fftSize, st.WindowKind, st.FftNoise, st.SpectrumLevels.Y);
-}
-
-void EvaluateSpectrum(double binWidth, bool cutMinusAmp)
-{
-    AnalysisState& st = Analysis();
-    SpectrumPeaks p{st.a0, st.f0, st.a1, st.f1, st.a2, st.f2, st.NoiseLevel, st.KeyText};
-    EvaluateSpectrum(st.SpectrumLevels.Y, binWidth, cutMinusAmp, st.SpectrumSeries, p);
-    st.a0 = p.a0;
-    st.f0 = p.f0;
-    st.a1 = p.a1;
-    st.f1 = p.f1;
-    st.a2 = p.a2;
-    st.f2 = p.f2;
-    st.NoiseLevel = p.noiseLevel;
-    st.KeyText = p.keyText;
 }

@@ -49,7 +49,3 @@ struct SpectrumPeaks {
 // (S - M) / (L - 1); with a single bin the divisor is 1, with no bins the level is 0.
 void EvaluateSpectrum(const std::vector<double>& levels, double binWidth, bool cutMinusAmp, TXYSeries& series,
                       SpectrumPeaks& peaks);
-
-// The same two steps on the process-wide analysis state (Analysis()).
-void ComputeSpectrum(int fftSize);
-void EvaluateSpectrum(double binWidth, bool cutMinusAmp);

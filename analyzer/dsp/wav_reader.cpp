@@ -353,7 +353,8 @@ void AppendLiveScaleSamples(const std::uint8_t* bytes, std::size_t size, const W
     }
 }
 
-bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out)
+bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out,
+                    const ReadProgress& progress)
 {
     out.clear();
     FileSource src(fileName);
@@ -389,6 +390,11 @@ bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<dou
         }
         AppendLiveScaleSamples(buffer.get(), n, format, out);
         left -= n;
+        if (progress && !progress(1.0 - double(left) / double(info.DataSize))) {
+            info.Error = ReadCancelled;
+            out.clear();
+            return false;
+        }
     }
     return true;
 }

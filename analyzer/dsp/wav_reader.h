@@ -6,6 +6,8 @@
 // chunks of id(4) size(4) body(size) + one pad byte after an odd size. The first scan runs from
 // the start to "fmt " (a "data" chunk before it is an error), the second from there to "data".
 // Pure C++, no Qt; may be called from any thread.
+#include "read_progress.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -76,5 +78,7 @@ inline double LiveScaleOf16(std::int16_t s)
 // Loads the samples of the WAV file `fileName` into `out` (emptied first): the data chunk is read
 // in pieces of about 1 MiB straight into `out`, reserved once, so memory stays one Double per
 // sample. On failure returns false with the reason in info.Error and `out` empty; info.Status
-// tells whether the header (not WavOk) or the samples (WavOk) failed.
-bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out);
+// tells whether the header (not WavOk) or the samples (WavOk) failed. `progress` hears of every
+// piece read and may stop the load.
+bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out,
+                    const ReadProgress& progress = {});

@@ -127,7 +127,7 @@ TEST_F(WindowTest, LoadSignalCancelledStopsLiveAnalysisUncheckingResumesIt)
     EXPECT_EQ(MemoLines().size(), 1);
 }
 
-TEST_F(WindowTest, LoadSignalAnalysesTheChosenFileUnderABusyCursor)
+TEST_F(WindowTest, LoadSignalReadsTheChosenFileWhileTheWindowGoesOn)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -135,27 +135,27 @@ TEST_F(WindowTest, LoadSignalAnalysesTheChosenFileUnderABusyCursor)
     WriteTwoToneWav(path, 852, 1477); // key 9
     form->dialogAnswer = path;
 
-    bool busyDuringLoad = false;
-    QObject::connect(form->Analyzer, &TDTMF::GetTone, [&] {
-        const QCursor* c = QApplication::overrideCursor();
-        busyDuringLoad = c && c->shape() == Qt::WaitCursor;
-    });
     form->CheckBox2->click();
-
-    EXPECT_TRUE(busyDuringLoad);
+    // The click returns before the file is in: it is read on a worker thread.
+    EXPECT_TRUE(form->Analyzer->loading());
+    EXPECT_EQ(form->Analyzer->LoadWavMp3Sharc_path(), path);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    ASSERT_TRUE(waitUntil([&] { return !form->Analyzer->loading(); }, 10000));
+    EXPECT_EQ(form->Analyzer->LoadWavMp3Sharc_path(), QString());
     EXPECT_EQ(form->Label2->text(), QStringLiteral("Status: 9"));
     ASSERT_EQ(MemoLines().size(), 1);
     EXPECT_TRUE(MemoLines().front().startsWith(QStringLiteral("9 | A1= ")));
     EXPECT_TRUE(form->sb->currentMessage().isEmpty());
 }
 
-TEST_F(WindowTest, LoadSignalOfAnUnreadableFileSaysSoAndRestoresTheCursor)
+TEST_F(WindowTest, LoadSignalOfAnUnreadableFileSaysSo)
 {
     form->dialogAnswer = QDir::temp().filePath(QStringLiteral("no-such-dtmfscope-file.wav"));
     form->CheckBox2->click();
 
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_TRUE(form->sb->currentMessage().contains(QStringLiteral("no-such-dtmfscope-file.wav")))
+    EXPECT_TRUE(waitUntil(
+        [&] { return form->sb->currentMessage().contains(QStringLiteral("no-such-dtmfscope-file.wav")); },
+        5000))
         << form->sb->currentMessage().toStdString();
 }

@@ -17,21 +17,24 @@ using namespace window_test;
 
 namespace {
 
-TXYSeries Spectrum(std::size_t bins)
+// A spectrum snapshot as the component hands it out, with a version of its own.
+TXYSnapshot Spectrum(std::size_t bins, std::uint64_t version = 1)
 {
-    TXYSeries s;
+    auto s = std::make_shared<TXYSeries>();
     for (std::size_t i = 0; i < bins; ++i) {
-        s.X.push_back(double(i) * 21.5);
-        s.Y.push_back(-60.0 + double(i % 7));
+        s->X.push_back(double(i) * 21.5);
+        s->Y.push_back(-60.0 + double(i % 7));
     }
+    s->Version = version;
     return s;
 }
 
-TYSeries Samples(std::size_t n)
+TYSnapshot Samples(std::size_t n, std::uint64_t version = 1)
 {
-    TYSeries s;
+    auto s = std::make_shared<TYSeries>();
     for (std::size_t i = 0; i < n; ++i)
-        s.Y.push_back(double(int(i % 256) - 128));
+        s->Y.push_back(double(int(i % 256) - 128));
+    s->Version = version;
     return s;
 }
 
@@ -113,8 +116,8 @@ TEST_F(WindowTest, RecognitionResultReplacesTheMemo)
 
 TEST_F(WindowTest, NoiseReportFillsTheMemoOnlyInGeneratorMode)
 {
-    TBSeries bits;
-    bits.B = {0, 1, 1};
+    auto bits = std::make_shared<TBSeries>();
+    bits->B = {0, 1, 1};
     const auto report = [&] {
         emit form->Analyzer->GenRandom_NoiseSoundCard_Data(
             form->Analyzer, QStringLiteral("sa"), QStringLiteral("d1"), QStringLiteral("d2"),
@@ -135,13 +138,13 @@ TEST_F(WindowTest, NoiseReportFillsTheMemoOnlyInGeneratorMode)
 TEST_F(WindowTest, SpectrumModeDrawsCurvesZeroAndTwoAndIgnoresTheOscillogram)
 {
     TGraphM* g = form->Graph;
-    const TXYSeries s = Spectrum(64);
+    const TXYSnapshot s = Spectrum(64);
     emit form->Analyzer->Spektra(form->Analyzer, s, -70.5);
-    EXPECT_EQ(g->Curves()->Items(0)->XValues(), s.X);
-    EXPECT_EQ(g->Curves()->Items(0)->YValues(), s.Y);
+    EXPECT_EQ(XsOf(g->Curves()->Items(0)), s->X);
+    EXPECT_EQ(YsOf(g->Curves()->Items(0)), s->Y);
     EXPECT_EQ(g->Curves()->Items(0)->ColorGraph(), QColor(255, 0, 0));
-    EXPECT_EQ(g->Curves()->Items(2)->XValues(), s.X);
-    EXPECT_EQ(g->Curves()->Items(2)->YValues(), std::vector<double>(64, -70.5));
+    EXPECT_EQ(XsOf(g->Curves()->Items(2)), s->X);
+    EXPECT_EQ(YsOf(g->Curves()->Items(2)), std::vector<double>(64, -70.5));
     EXPECT_EQ(g->Curves()->Items(2)->ColorGraph(), QColor(0, 255, 0));
     EXPECT_EQ(g->MinYValue(), -120);
 
@@ -161,23 +164,23 @@ TEST_F(WindowTest, SwitchingModesSwapsTheCurvesAtTheNextEventOfTheNewMode)
 
     form->rb2->setChecked(true);
     EXPECT_EQ(g->Curves()->Items(0)->Count(), 64); // nothing changes at once
-    emit form->Analyzer->Spektra(form->Analyzer, Spectrum(10), -70);
+    emit form->Analyzer->Spektra(form->Analyzer, Spectrum(10, 2), -70);
     EXPECT_EQ(g->Curves()->Items(0)->Count(), 64); // spectrum events are ignored now
     emit form->Analyzer->DataOsc(form->Analyzer, Samples(300));
     EXPECT_EQ(g->Curves()->Items(0)->Count(), 0);
     EXPECT_EQ(g->Curves()->Items(2)->Count(), 0);
     ASSERT_EQ(g->Curves()->Items(1)->Count(), 300);
-    EXPECT_EQ(g->Curves()->Items(1)->XValues()[299], 299.0);
-    EXPECT_EQ(g->Curves()->Items(1)->YValues()[299], Samples(300).Y[299]);
+    EXPECT_EQ(g->Curves()->Items(1)->XAt(299), 299.0);
+    EXPECT_EQ(g->Curves()->Items(1)->YAt(299), Samples(300)->Y[299]);
     EXPECT_EQ(g->Curves()->Items(1)->ColorGraph(), QColor(0, 0, 255));
     EXPECT_EQ(g->MaxXValue(), double(form->Analyzer->FFT_point()));
 
     form->rb3->setChecked(true); // the generator mode shows the oscillogram too
-    emit form->Analyzer->DataOsc(form->Analyzer, Samples(20));
+    emit form->Analyzer->DataOsc(form->Analyzer, Samples(20, 2));
     EXPECT_EQ(g->Curves()->Items(1)->Count(), 20);
 
     form->rb1->setChecked(true);
-    emit form->Analyzer->Spektra(form->Analyzer, Spectrum(8), -70);
+    emit form->Analyzer->Spektra(form->Analyzer, Spectrum(8, 3), -70);
     EXPECT_EQ(g->Curves()->Items(1)->Count(), 0);
     EXPECT_EQ(g->Curves()->Items(0)->Count(), 8);
 }
@@ -234,8 +237,8 @@ TEST_F(WindowTest, ACapturedKeyBlockReachesCaptionStatusMemoAndThenTheSpectrumCu
     EXPECT_EQ(form->Graph->Curves()->Items(2)->Count(), spectrum->Count());
 
     // The strongest bin lies at one of the two tones.
-    const auto& y = spectrum->YValues();
+    const std::vector<double> y = YsOf(spectrum);
     const std::size_t peak = std::size_t(std::max_element(y.begin(), y.end()) - y.begin());
-    const double f = spectrum->XValues()[peak];
+    const double f = spectrum->XAt(peak);
     EXPECT_TRUE(std::abs(f - 770) < 30 || std::abs(f - 1336) < 30) << f;
 }

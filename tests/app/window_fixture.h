@@ -2,6 +2,7 @@
 // The main window on fake devices. The fakes' records are shared, so a test can read them after
 // the window has freed the component.
 #include "TDTMF.h"
+#include "GraphicsM.h"
 #include "Unit1.h"
 #include "platform/fakes/fake_audio_input.h"
 #include "platform/fakes/fake_stream_output.h"
@@ -70,35 +71,33 @@ struct FakeDevices {
     }
 };
 
-// The analysis state outlives every component: start each test from a quiet one.
-inline void ResetAnalysis()
+// A curve's points, whether its own or a shared series it shows.
+inline std::vector<double> XsOf(const TCurve* c)
 {
-    AnalysisState& st = Analysis();
-    st.FrameSamples.Y.clear();
-    st.SpectrumLevels.Y.clear();
-    st.SpectrumSeries = TXYSeries{};
-    st.LevelPercent = 0;
-    st.NoiseLevel = 0;
-    st.KeyText.clear();
-    st.Trigger = TriggerState{};
+    std::vector<double> x;
+    for (int i = 0; i < c->Count(); ++i)
+        x.push_back(c->XAt(std::size_t(i)));
+    return x;
+}
+inline std::vector<double> YsOf(const TCurve* c)
+{
+    std::vector<double> y;
+    for (int i = 0; i < c->Count(); ++i)
+        y.push_back(c->YAt(std::size_t(i)));
+    return y;
 }
 
 class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetAnalysis();
         FakeDevices fakes;
         input = fakes.input;
         tone = fakes.tone;
         stream = fakes.stream;
         form = std::make_unique<TestForm>(std::move(fakes.devices), FastFailures);
     }
-    void TearDown() override
-    {
-        form.reset();
-        ResetAnalysis();
-    }
+    void TearDown() override { form.reset(); }
 
     QStringList MemoLines() const
     {

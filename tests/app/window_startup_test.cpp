@@ -149,7 +149,6 @@ TEST_F(WindowTest, ClosingFreesTheComponentFirstThenTheGraph)
 
 TEST(WindowStart, MissingRecordingDeviceIsShownInTheStatusBar)
 {
-    ResetAnalysis();
     FakeDevices fakes(/*inputFails=*/true);
     TestForm form(std::move(fakes.devices), FastFailures);
     EXPECT_TRUE(waitUntil(

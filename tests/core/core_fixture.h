@@ -1,6 +1,6 @@
 #pragma once
-// The analysis state is process-wide and outlives every test: each test starts from the values
-// a fresh program has.
+// Each test works on an analysis state (or component) of its own; the number texts are the
+// program's own setting and start from a fresh program's.
 #include "analysis_state.h"
 #include "number_format.h"
 
@@ -8,19 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-inline void ResetAnalysisCore()
+inline void ResetNumberTexts()
 {
-    AnalysisState& st = Analysis();
-    st.FrameSamples = {};
-    st.SpectrumLevels = {};
-    st.SpectrumSeries = {};
-    st.LevelPercent = 0;
-    st.NoiseLevel = 0;
-    st.a0 = st.f0 = st.a1 = st.f1 = st.a2 = st.f2 = 0;
-    st.KeyText.clear();
-    st.FftSize = 2048;
-    st.WindowKind = 5;
-    st.FftNoise = 0;
     Separators() = NumberSeparators{};
 }
 

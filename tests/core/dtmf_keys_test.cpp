@@ -91,7 +91,7 @@ TEST(DecideKey, BothOrdersOfEveryRowAndTheEdgeCases)
 
 TEST(DecideKey, AnEarlierSecondPeakStillCountsWhenNoBinQualifies)
 {
-    ResetAnalysisCore();
+    ResetNumberTexts();
     std::vector<double> levels(1024, -120);
     levels[62] = 30;
     levels[36] = 25;

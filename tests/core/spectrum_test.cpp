@@ -152,19 +152,25 @@ TEST(Window, KnownValuesOfEveryKind)
 
 class SpectrumTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetAnalysisCore(); }
+    void SetUp() override { ResetAnalysis(); }
 
-    // Runs both steps on the process-wide state, as the live pipeline does.
+    void ResetAnalysis()
+    {
+        ResetNumberTexts();
+        state_ = std::make_unique<AnalysisState>();
+    }
+    AnalysisState& Analysis() { return *state_; }
+
+    // Runs both steps on the state, as the live pipeline does.
     void Analyse(const std::vector<double>& frame, bool cut = false)
     {
         AnalysisState& st = Analysis();
-        st.FrameSamples.Y = frame;
-        st.SpectrumLevels.Y.clear();
-        st.SpectrumSeries.X.clear();
-        st.SpectrumSeries.Y.clear();
-        ComputeSpectrum(st.FftSize);
-        EvaluateSpectrum(44100.0 / (2.0 * st.SpectrumLevels.Y.size()), cut);
+        st.FrameSamples.refill().Y = frame;
+        ComputeSpectrum(st, st.FftSize);
+        EvaluateSpectrum(st, 44100.0 / (2.0 * st.SpectrumLevels.Y.size()), cut);
     }
+
+    std::unique_ptr<AnalysisState> state_;
 };
 
 TEST_F(SpectrumTest, SineOnBin100ReadsHalfItsAmplitude)
@@ -186,8 +192,8 @@ TEST_F(SpectrumTest, SineOnBin100ReadsHalfItsAmplitude)
     }
     EXPECT_EQ(st.a1, st.SpectrumLevels.Y[100]);
     EXPECT_DOUBLE_EQ(st.f1, 100 * kBin2048);
-    EXPECT_DOUBLE_EQ(st.SpectrumSeries.X[1023], 1023 * kBin2048);
-    EXPECT_EQ(st.SpectrumSeries.Y, st.SpectrumLevels.Y);
+    EXPECT_DOUBLE_EQ(st.SpectrumSeries->X[1023], 1023 * kBin2048);
+    EXPECT_EQ(st.SpectrumSeries->Y, st.SpectrumLevels.Y);
 }
 
 TEST_F(SpectrumTest, SilenceReadsMinus120InEveryWindowWithAndWithoutTheCut)
@@ -195,16 +201,16 @@ TEST_F(SpectrumTest, SilenceReadsMinus120InEveryWindowWithAndWithoutTheCut)
     for (int kind = 1; kind <= 5; ++kind) {
         for (bool cut : {false, true}) {
             SCOPED_TRACE(testing::Message() << "kind " << kind << (cut ? ", cut" : ""));
-            ResetAnalysisCore();
+            ResetAnalysis();
             AnalysisState& st = Analysis();
             st.WindowKind = kind;
             st.f2 = 555; // from an earlier analysis
             Analyse(std::vector<double>(2048, 0.0), cut);
 
-            ASSERT_EQ(st.SpectrumSeries.Y.size(), 1024u);
+            ASSERT_EQ(st.SpectrumSeries->Y.size(), 1024u);
             for (int k = 0; k < 1024; ++k) {
                 ASSERT_NEAR(st.SpectrumLevels.Y[k], -120, 1e-12);
-                ASSERT_EQ(st.SpectrumSeries.Y[k], cut ? 0.0 : st.SpectrumLevels.Y[k]);
+                ASSERT_EQ(st.SpectrumSeries->Y[k], cut ? 0.0 : st.SpectrumLevels.Y[k]);
             }
             EXPECT_NEAR(st.a1, -120, 1e-12);
             EXPECT_EQ(st.f1, 0);

@@ -44,9 +44,12 @@ class CoreComponentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetAnalysisCore();
+        ResetNumberTexts();
         create(false);
     }
+
+    // The state the component works on; handed in, so that a test can set it up.
+    AnalysisState& st() { return *state_; }
 
     void create(bool failOpen)
     {
@@ -56,7 +59,8 @@ protected:
         input_ = input.get();
         Devices devices;
         devices.input = std::move(input);
-        dtmf_ = std::make_unique<TDTMF>(nullptr, std::move(devices));
+        state_ = std::make_shared<AnalysisState>();
+        dtmf_ = std::make_unique<TDTMF>(nullptr, std::move(devices), state_);
         QObject::connect(dtmf_.get(), &TDTMF::GetTone,
                          [this](TDTMF* sender, int asum, double noise, double a0, double f0) {
                              EXPECT_EQ(sender, dtmf_.get());
@@ -68,9 +72,9 @@ protected:
                              events_.push_back("Key " + key.toStdString());
                              key_ = {a1, a2, f1, f2};
                          });
-        QObject::connect(dtmf_.get(), &TDTMF::DataOsc, [this](TDTMF*, const TYSeries&) { ++dataOsc_; });
+        QObject::connect(dtmf_.get(), &TDTMF::DataOsc, [this](TDTMF*, const TYSnapshot&) { ++dataOsc_; });
         QObject::connect(dtmf_.get(), &TDTMF::Spektra,
-                         [this](TDTMF*, const TXYSeries&, double) { ++spektra_; });
+                         [this](TDTMF*, const TXYSnapshot&, double) { ++spektra_; });
         QObject::connect(dtmf_.get(), &TDTMF::Failure, [this](TDTMF*, const QString& message) {
             failures_.push_back(message.toStdString());
         });
@@ -84,6 +88,7 @@ protected:
     }
 
     std::shared_ptr<DeviceLog> log_ = std::make_shared<DeviceLog>();
+    std::shared_ptr<AnalysisState> state_;
     std::unique_ptr<TDTMF> dtmf_;
     LoggedInput* input_ = nullptr;
     std::vector<std::string> events_;
@@ -114,8 +119,8 @@ TEST_F(CoreComponentTest, ConstructionValuesDifferFromTheDeclaredDefaults)
     EXPECT_FALSE(d.GenSinus_Start());
     EXPECT_TRUE(d.DTMF_keys().isEmpty());
     EXPECT_TRUE(d.LoadWavMp3Sharc_path().isEmpty());
-    EXPECT_EQ(Analysis().WindowKind, 5);
-    EXPECT_EQ(Analysis().FftSize, 2048);
+    EXPECT_EQ(st().WindowKind, 5);
+    EXPECT_EQ(st().FftSize, 2048);
     EXPECT_EQ(log_->opens, 1);
     EXPECT_TRUE(d.captureOpen());
     EXPECT_TRUE(d.lastFailure().isEmpty());
@@ -135,12 +140,12 @@ TEST_F(CoreComponentTest, SettingsAreCopiedIntoTheAnalysisState)
     for (const auto& [window, kind] : windows) {
         dtmf_->setFFT_window(window);
         EXPECT_EQ(dtmf_->FFT_window(), window);
-        EXPECT_EQ(Analysis().WindowKind, kind) << int(window);
+        EXPECT_EQ(st().WindowKind, kind) << int(window);
     }
     dtmf_->setFFT_point(512);
-    EXPECT_EQ(Analysis().FftSize, 512);
+    EXPECT_EQ(st().FftSize, 512);
     dtmf_->setFFT_noise(-7);
-    EXPECT_EQ(Analysis().FftNoise, -7);
+    EXPECT_EQ(st().FftNoise, -7);
     dtmf_->setFFT_cut_minusamp(true);
     EXPECT_TRUE(dtmf_->FFT_cut_minusamp());
 }
@@ -159,42 +164,42 @@ TEST_F(CoreComponentTest, LevelPercentOfABlockFromItsPeak)
         std::vector<std::uint8_t> block(2048, 128);
         block[c.index] = c.byte;
         feed(block);
-        EXPECT_EQ(Analysis().LevelPercent, c.percent) << "byte " << int(c.byte);
+        EXPECT_EQ(st().LevelPercent, c.percent) << "byte " << int(c.byte);
         EXPECT_EQ(tone_[0], c.percent);
-        ASSERT_EQ(Analysis().FrameSamples.Y.size(), 2048u);
-        EXPECT_EQ(Analysis().FrameSamples.Y[c.index], int(c.byte) - 128);
+        ASSERT_EQ(st().FrameSamples->Y.size(), 2048u);
+        EXPECT_EQ(st().FrameSamples->Y[c.index], int(c.byte) - 128);
     }
     EXPECT_EQ(count("GetTone"), 6);
 
     feed(std::vector<std::uint8_t>(2048, 128));
-    EXPECT_EQ(Analysis().FrameSamples.Y, std::vector<double>(2048, 0.0));
-    EXPECT_EQ(Analysis().LevelPercent, 0);
+    EXPECT_EQ(st().FrameSamples->Y, std::vector<double>(2048, 0.0));
+    EXPECT_EQ(st().LevelPercent, 0);
 }
 
 TEST_F(CoreComponentTest, LiveAnalysisGivesBackTheMemoryALongLoadedFileTook)
 {
     // An hour of loaded sound leaves over a gigabyte behind; live blocks need 2048 samples.
-    Analysis().FrameSamples.Y.assign(4'000'000, 1.0);
+    st().FrameSamples.refill().Y.assign(4'000'000, 1.0);
     feed(std::vector<std::uint8_t>(2048, 130));
-    EXPECT_EQ(Analysis().FrameSamples.Y, std::vector<double>(2048, 2.0));
-    EXPECT_LT(Analysis().FrameSamples.Y.capacity(), 64u * 2048u);
+    EXPECT_EQ(st().FrameSamples->Y, std::vector<double>(2048, 2.0));
+    EXPECT_LT(st().FrameSamples->Y.capacity(), 64u * 2048u);
 }
 
 TEST_F(CoreComponentTest, BlocksOfZeroOrOneByteAreNotAnalysed)
 {
     feed(std::vector<std::uint8_t>(2048, 100));
-    const std::vector<double> before = Analysis().FrameSamples.Y;
+    const std::vector<double> before = st().FrameSamples->Y;
     const std::uint8_t one[1] = {0};
     dtmf_->HandleCapturedBlock(one, 1);
     dtmf_->HandleCapturedBlock(one, 0);
     EXPECT_EQ(count("GetTone"), 1);
-    EXPECT_EQ(Analysis().FrameSamples.Y, before);
+    EXPECT_EQ(st().FrameSamples->Y, before);
 
     // Two bytes are a block; input longer than a block is analysed block by block.
     const std::uint8_t two[2] = {0, 128};
     dtmf_->HandleCapturedBlock(two, 2);
     EXPECT_EQ(count("GetTone"), 2);
-    EXPECT_EQ(Analysis().LevelPercent, 100);
+    EXPECT_EQ(st().LevelPercent, 100);
     std::vector<std::uint8_t> long_(2048 * 2 + 1, 128);
     dtmf_->HandleCapturedBlock(long_.data(), long_.size());
     EXPECT_EQ(count("GetTone"), 4);
@@ -203,9 +208,9 @@ TEST_F(CoreComponentTest, BlocksOfZeroOrOneByteAreNotAnalysed)
 TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheLastSeries)
 {
     feed(std::vector<std::uint8_t>(2048, 90));
-    const std::vector<double> frame = Analysis().FrameSamples.Y;
-    const int level = Analysis().LevelPercent;
-    const std::size_t bits = Analysis().NoiseBits.B.size();
+    const std::vector<double> frame = st().FrameSamples->Y;
+    const int level = st().LevelPercent;
+    const std::size_t bits = st().NoiseBits->B.size();
 
     dtmf_->setStartRealTime(false);
     EXPECT_TRUE(dtmf_->captureOpen());
@@ -213,9 +218,9 @@ TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheL
     feed(std::vector<std::uint8_t>(2048, 0));
     feed(std::vector<std::uint8_t>(2048, 255));
     EXPECT_TRUE(events_.empty());
-    EXPECT_EQ(Analysis().FrameSamples.Y, frame);
-    EXPECT_EQ(Analysis().LevelPercent, level);
-    EXPECT_EQ(Analysis().NoiseBits.B.size(), bits);
+    EXPECT_EQ(st().FrameSamples->Y, frame);
+    EXPECT_EQ(st().LevelPercent, level);
+    EXPECT_EQ(st().NoiseBits->B.size(), bits);
 
     // The frame timer raises both series events on every tick, analysed or not.
     const int osc = dataOsc_, spektra = spektra_;
@@ -223,12 +228,12 @@ TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheL
     EXPECT_EQ(dataOsc_, osc + 1);
     EXPECT_EQ(spektra_, spektra + 1);
     EXPECT_TRUE(waitUntil([&] { return dataOsc_ >= osc + 4 && spektra_ >= spektra + 4; }, 2000));
-    EXPECT_EQ(Analysis().FrameSamples.Y, frame);
+    EXPECT_EQ(st().FrameSamples->Y, frame);
 
     dtmf_->setStartRealTime(true);
     feed(std::vector<std::uint8_t>(2048, 0));
     EXPECT_EQ(count("GetTone"), 1);
-    EXPECT_EQ(Analysis().LevelPercent, 100);
+    EXPECT_EQ(st().LevelPercent, 100);
 }
 
 TEST_F(CoreComponentTest, FftPointBeyondTheBlockUsesTheBlockAndBelowItOnlyTheFirstSamples)
@@ -240,31 +245,31 @@ TEST_F(CoreComponentTest, FftPointBeyondTheBlockUsesTheBlockAndBelowItOnlyTheFir
 
     dtmf_->setFFT_point(4096);
     feed(block);
-    EXPECT_EQ(Analysis().SpectrumLevels.Y.size(), 1024u);
-    EXPECT_DOUBLE_EQ(Analysis().SpectrumSeries.X[1], 44100.0 / 2048);
+    EXPECT_EQ(st().SpectrumLevels.Y.size(), 1024u);
+    EXPECT_DOUBLE_EQ(st().SpectrumSeries->X[1], 44100.0 / 2048);
 
     dtmf_->setFFT_point(512);
     feed(block);
-    const std::vector<double> levels = Analysis().SpectrumLevels.Y;
+    const std::vector<double> levels = st().SpectrumLevels.Y;
     EXPECT_EQ(levels.size(), 256u);
-    EXPECT_DOUBLE_EQ(Analysis().SpectrumSeries.X[1], 44100.0 / 512);
+    EXPECT_DOUBLE_EQ(st().SpectrumSeries->X[1], 44100.0 / 512);
     for (std::size_t j = 512; j < block.size(); ++j)
         block[j] = 128;
     feed(block);
-    EXPECT_EQ(Analysis().SpectrumLevels.Y, levels);
-    EXPECT_EQ(Analysis().FrameSamples.Y.size(), 2048u);
+    EXPECT_EQ(st().SpectrumLevels.Y, levels);
+    EXPECT_EQ(st().FrameSamples->Y.size(), 2048u);
 }
 
 TEST_F(CoreComponentTest, GetToneComesBeforeKeyWithTheValuesOfTheAnalysis)
 {
     feed(AsBytes(TwoBinTones(36, 62, 40)));
     ASSERT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
-    const AnalysisState& st = Analysis();
+    const AnalysisState& st = dtmf_->analysis();
     EXPECT_EQ(st.KeyText, "5");
     EXPECT_EQ(tone_, (std::array<double, 4>{double(st.LevelPercent), st.NoiseLevel, st.a0, st.f0}));
     EXPECT_EQ(key_, (std::array<double, 4>{st.a1, st.a2, st.f1, st.f2}));
     EXPECT_NEAR(st.a1, 20 * std::log10(20.0), 0.2);
-    EXPECT_EQ(st.SpectrumSeries.Text.rfind("DTMF(5):  A1= ", 0), 0u) << st.SpectrumSeries.Text;
+    EXPECT_EQ(st.SpectrumSeries->Text.rfind("DTMF(5):  A1= ", 0), 0u) << st.SpectrumSeries->Text;
 
     // Every block with the key raises it again; a quiet block raises GetTone alone.
     feed(AsBytes(TwoBinTones(36, 62, 40)));
@@ -290,7 +295,7 @@ TEST_F(CoreComponentTest, PiecesOfAnySizeFromTheDeviceLoseNothing)
     std::vector<double> third;
     for (std::size_t j = 2 * 2048; j < 3 * 2048; ++j)
         third.push_back(int(stream[j]) - 128);
-    EXPECT_EQ(Analysis().FrameSamples.Y, third);
+    EXPECT_EQ(st().FrameSamples->Y, third);
 }
 
 TEST_F(CoreComponentTest, AMissingDeviceStillGivesAWorkingComponentAndAReportedFailure)
@@ -338,7 +343,7 @@ TEST_F(CoreComponentTest, AFailingHandlerIsReportedOnceAndCaptureGoesOn)
 
     // The same for the frame timer's events: reported, and the ticks go on.
     QObject::connect(dtmf_.get(), &TDTMF::Spektra,
-                     [](TDTMF*, const TXYSeries&, double) { throw std::runtime_error("display broke"); });
+                     [](TDTMF*, const TXYSnapshot&, double) { throw std::runtime_error("display broke"); });
     const int osc = dataOsc_;
     dtmf_->FrameTimerTick();
     dtmf_->FrameTimerTick();

@@ -1,5 +1,6 @@
 // Writing LoadWavMp3Sharc_path: WAV, MP3 and hex-dump files analysed inside the component.
 #include "TDTMF.h"
+#include "event_loop.h"
 #include "hex_dump.h"
 #include "platform/fakes/fake_audio_input.h"
 #include "signal_files.h"
@@ -45,14 +46,10 @@ protected:
     {
         Devices devices;
         devices.input = std::make_unique<FakeAudioInput>();
-        analyzer_ = std::make_unique<TDTMF>(nullptr, std::move(devices));
+        analyzer_ = std::make_unique<TDTMF>(nullptr, std::move(devices), state_);
         analyzer_->setStartRealTime(false);
         analyzer_->setFFT_point(2048);
         analyzer_->setFFT_window(TDTMF::dB_0);
-        // Module-level results outlive components: start every test without a key.
-        AnalysisState& st = Analysis();
-        st.KeyText.clear();
-        st.f1 = st.f2 = 0;
 
         QObject::connect(analyzer_.get(), &TDTMF::GetTone,
                          [this](TDTMF* sender, int, double noise, double, double) {
@@ -71,14 +68,23 @@ protected:
         failures_.clear();
     }
 
-    void load(const std::string& path) { analyzer_->setLoadWavMp3Sharc_path(QString::fromStdString(path)); }
+    // Starts the load and waits for it: the file is read on a worker thread, the analysis and the
+    // events follow in the event loop.
+    void load(const std::string& path)
+    {
+        analyzer_->setLoadWavMp3Sharc_path(QString::fromStdString(path));
+        ASSERT_TRUE(waitUntil([this] { return !analyzer_->loading(); }, 30000));
+    }
+    // The state the component works on, handed in so that a test can set it up.
+    AnalysisState& st() const { return *state_; }
     double binWidth() const
     {
-        const auto& x = Analysis().SpectrumSeries.X;
+        const auto& x = st().SpectrumSeries->X;
         return x.size() > 1 ? x[1] - x[0] : 0;
     }
 
     TempDir dir_;
+    std::shared_ptr<AnalysisState> state_ = std::make_shared<AnalysisState>();
     std::unique_ptr<TDTMF> analyzer_;
     std::vector<std::string> events_;
     std::vector<std::string> failures_;
@@ -114,14 +120,14 @@ TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         events_.clear();
-        Analysis().KeyText = "x";
+        st().KeyText = "x";
         const std::string path = dir_.write(c.file, c.bytes);
         load(path);
         EXPECT_TRUE(failures_.empty()) << failures_.front();
-        EXPECT_EQ(Analysis().FrameSamples.Y.size(), c.samples);
+        EXPECT_EQ(st().FrameSamples->Y.size(), c.samples);
         EXPECT_DOUBLE_EQ(binWidth(), c.binWidth);
-        EXPECT_EQ(Analysis().SpectrumSeries.X.size(), 1024u);
-        EXPECT_EQ(Analysis().KeyText, c.key);
+        EXPECT_EQ(st().SpectrumSeries->X.size(), 1024u);
+        EXPECT_EQ(st().KeyText, c.key);
         std::vector<std::string> expected{"GetTone"};
         if (*c.key)
             expected.push_back(std::string("Key ") + c.key);
@@ -135,7 +141,7 @@ TEST_F(LoadSignalTest, SixteenBitSamplesAreTheirHighBytes)
 {
     const std::vector<std::int16_t> samples{-32768, -257, -1, 0, 255, 256, 32767, 1000};
     load(dir_.write("s.wav", Wav16(samples)));
-    EXPECT_EQ(Analysis().FrameSamples.Y, (std::vector<double>{-128, -2, -1, 0, 0, 1, 127, 3}));
+    EXPECT_EQ(st().FrameSamples->Y, (std::vector<double>{-128, -2, -1, 0, 0, 1, 127, 3}));
 }
 
 TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
@@ -159,7 +165,7 @@ TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
         SCOPED_TRACE(c.file);
         events_.clear();
         failures_.clear();
-        Analysis().FrameSamples.Y = {1, 2, 3};
+        st().FrameSamples.refill().Y = {1, 2, 3};
         const std::string path = c.bytes.empty() && std::string(c.file) == "missing.wav"
                                      ? dir_.file(c.file)
                                      : dir_.write(c.file, c.bytes);
@@ -167,8 +173,8 @@ TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
         ASSERT_EQ(failures_.size(), 1u);
         EXPECT_NE(failures_[0].find(c.file), std::string::npos) << failures_[0];
         EXPECT_NE(failures_[0].find(c.reason), std::string::npos) << failures_[0];
-        EXPECT_TRUE(Analysis().FrameSamples.Y.empty());
-        EXPECT_TRUE(Analysis().SpectrumSeries.X.empty());
+        EXPECT_TRUE(st().FrameSamples->Y.empty());
+        EXPECT_TRUE(st().SpectrumSeries->X.empty());
         EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
         EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
     }
@@ -180,10 +186,10 @@ TEST_F(LoadSignalTest, IgnoredWhileLiveAnalysisRunsOrForAnEmptyPath)
     for (bool live : {true, false}) {
         SCOPED_TRACE(live);
         analyzer_->setStartRealTime(live);
-        Analysis().FrameSamples.Y = {1, 2, 3};
+        st().FrameSamples.refill().Y = {1, 2, 3};
         load(live ? path : "");
         EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
-        EXPECT_EQ(Analysis().FrameSamples.Y, (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(st().FrameSamples->Y, (std::vector<double>{1, 2, 3}));
         EXPECT_TRUE(events_.empty());
         EXPECT_TRUE(failures_.empty());
     }
@@ -216,8 +222,8 @@ TEST_F(LoadSignalTest, Mp3DecodedInProcessWhateverTheExtensionCase)
     load(mp3);
     EXPECT_TRUE(failures_.empty()) << failures_.front();
     // Encoder delay and padding may add a frame or two.
-    EXPECT_NEAR(double(Analysis().FrameSamples.Y.size()), 44100, 3000);
-    const auto& y = Analysis().FrameSamples.Y;
+    EXPECT_NEAR(double(st().FrameSamples->Y.size()), 44100, 3000);
+    const auto& y = st().FrameSamples->Y;
     EXPECT_GT(*std::max_element(y.begin(), y.end()), 60); // 16-bit high bytes of a loud tone
     EXPECT_DOUBLE_EQ(binWidth(), 44100.0 / 2048);
     EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
@@ -230,8 +236,8 @@ TEST_F(LoadSignalTest, UndecodableMp3IsReported)
 {
     load(dir_.write("noise.mp3", std::string(5000, 'z')));
     ASSERT_EQ(failures_.size(), 1u);
-    EXPECT_NE(failures_[0].find("noise.mp3: not an MP3 file"), std::string::npos) << failures_[0];
-    EXPECT_TRUE(Analysis().FrameSamples.Y.empty());
+    EXPECT_NE(failures_[0].find("noise.mp3: not a sound file"), std::string::npos) << failures_[0];
+    EXPECT_TRUE(st().FrameSamples->Y.empty());
     EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
 }
 
@@ -248,21 +254,21 @@ TEST_F(LoadSignalTest, HexDumpOfASineAtBin64)
         text += line;
         readings.push_back(double(v - 511));
     }
-    AnalysisState& st = Analysis();
-    st.SpectrumSeries.Text = "left as it was";
+    AnalysisState& st = this->st();
+    st.SpectrumSeries.edit().Text = "left as it was";
     st.KeyText = "7"; // from an earlier analysis: the dump does not touch it
     load(dir_.write("sine.dmp", text));
 
     EXPECT_TRUE(failures_.empty()) << failures_.front();
     EXPECT_EQ(st.SignalFileLines.size(), 2049u); // header removed
-    EXPECT_EQ(st.FrameSamples.Y, readings);
+    EXPECT_EQ(st.FrameSamples->Y, readings);
     EXPECT_EQ(st.PeakIndex, 65);
-    ASSERT_EQ(st.SpectrumSeries.X.size(), 1022u);
-    EXPECT_EQ(st.SpectrumSeries.X.front(), 2);
-    EXPECT_EQ(st.SpectrumSeries.X.back(), 1023);
-    const auto& y = st.SpectrumSeries.Y;
-    EXPECT_EQ(st.SpectrumSeries.X[std::size_t(std::max_element(y.begin(), y.end()) - y.begin())], 65);
-    EXPECT_EQ(st.SpectrumSeries.Text, "left as it was");
+    ASSERT_EQ(st.SpectrumSeries->X.size(), 1022u);
+    EXPECT_EQ(st.SpectrumSeries->X.front(), 2);
+    EXPECT_EQ(st.SpectrumSeries->X.back(), 1023);
+    const auto& y = st.SpectrumSeries->Y;
+    EXPECT_EQ(st.SpectrumSeries->X[std::size_t(std::max_element(y.begin(), y.end()) - y.begin())], 65);
+    EXPECT_EQ(st.SpectrumSeries->Text, "left as it was");
     EXPECT_TRUE(std::isfinite(st.NoiseLevel));
     EXPECT_LT(st.NoiseLevel, y[65 - 2] - 40);
     EXPECT_EQ(noiseAtGetTone_, st.NoiseLevel);
@@ -277,7 +283,7 @@ TEST_F(LoadSignalTest, AnyOtherExtensionIsAHexDump)
         events_.clear();
         load(dir_.write(name, "0x1FF\n0x2FF\n0x0FF\n"));
         EXPECT_TRUE(failures_.empty()) << failures_.front();
-        EXPECT_EQ(Analysis().FrameSamples.Y, (std::vector<double>{0, 256, -256}));
+        EXPECT_EQ(st().FrameSamples->Y, (std::vector<double>{0, 256, -256}));
         EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
     }
 }
@@ -306,7 +312,7 @@ TEST_F(LoadSignalTest, FailedHexDumpLoadRaisesNoEventAndKeepsThePath)
         EXPECT_NE(failures_[0].find(c.file), std::string::npos) << failures_[0];
         EXPECT_NE(failures_[0].find(c.reason), std::string::npos) << failures_[0];
         EXPECT_TRUE(events_.empty());
-        EXPECT_TRUE(Analysis().FrameSamples.Y.empty());
+        EXPECT_TRUE(st().FrameSamples->Y.empty());
         EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path().toStdString(), path);
     }
 }

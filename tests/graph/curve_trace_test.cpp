@@ -22,9 +22,19 @@ QImage Blank()
     return img;
 }
 
+CurveData Points(const std::vector<double>& x, const std::vector<double>& y, bool ascending)
+{
+    CurveData c;
+    c.X = x.data();
+    c.Y = y.data();
+    c.Count = x.size();
+    c.XAscending = ascending;
+    return c;
+}
+
 // Every point joined to the next, as the plain algorithm does (non-finite points break the line),
 // with every point's own pixel set.
-QImage DrawEveryPoint(const std::vector<double>& x, const std::vector<double>& y, const PixelMap& m)
+QImage DrawEveryPoint(const std::vector<double>& x, const std::vector<double>& y, const ValueMap& m)
 {
     QImage img = Blank();
     QPainter p(&img);
@@ -42,25 +52,23 @@ QImage DrawEveryPoint(const std::vector<double>& x, const std::vector<double>& y
             flush();
             continue;
         }
-        line.append(QPoint(static_cast<int>(m.Px(x[i])), static_cast<int>(m.Py(y[i]))));
+        line.append(QPoint(static_cast<int>(m.X.ToPixel(x[i])), static_cast<int>(m.Y.ToPixel(y[i]))));
     }
     flush();
     return img;
 }
 
 QImage DrawTraced(const std::vector<double>& x, const std::vector<double>& y, bool ascending,
-                  const PixelMap& m, std::size_t* vertices = nullptr, bool blocks = true)
+                  const ValueMap& m, std::size_t* vertices = nullptr, bool blocks = true)
 {
     QImage img = Blank();
     QPainter p(&img);
     p.setPen(QPen(Qt::black, 1));
-    std::vector<double> lo, hi;
-    BuildBlocks(y.data(), y.size(), lo, hi);
-    CurveData data{x.data(), y.data(), x.size(), ascending};
-    if (blocks) {
-        data.BlockLo = lo.data();
-        data.BlockHi = hi.data();
-    }
+    MinMaxEnvelope envelope;
+    BuildEnvelope(y.data(), y.size(), 8, envelope);
+    CurveData data = Points(x, y, ascending);
+    if (blocks)
+        data.Envelope = &envelope;
     std::vector<QPolygon> lines;
     TraceCurve(data, m, QRect(0, 0, W, H), lines);
     DrawPolylines(p, lines, true);
@@ -86,16 +94,9 @@ bool Dark(const QImage& img, int x, int y)
     return qGray(img.pixel(x, y)) < 128;
 }
 
-PixelMap Map(double minX, double sx, double minY, double sy)
+ValueMap Map(double minX, double sx, double minY, double sy)
 {
-    PixelMap m;
-    m.OriginX = 10;
-    m.MinX = minX;
-    m.Sx = sx;
-    m.OriginY = H - 10;
-    m.MinY = minY;
-    m.Sy = sy;
-    return m;
+    return ValueMap{AxisMap{10, minX, sx, +1}, AxisMap{double(H - 10), minY, sy, -1}};
 }
 
 } // namespace
@@ -110,7 +111,7 @@ TEST(CurveTrace, SamePictureAsJoiningEveryPoint)
         const char* name;
         std::vector<double> x, y;
         bool ascending;
-        PixelMap map;
+        ValueMap map;
     };
     std::vector<Case> cases;
     {
@@ -223,8 +224,7 @@ TEST(CurveTrace, MarkersSkipTheFirstPointAndRepeats)
     const std::vector<double> x = {0, 1, 1, 2, 50};
     const std::vector<double> y = {0, 1, 1, 2, 50};
     std::vector<QPoint> markers;
-    TraceMarkers(CurveData{x.data(), y.data(), x.size(), true}, Map(0, 10, 0, 10), QRect(0, 0, W, H), 5,
-                 markers);
+    TraceMarkers(Points(x, y, true), Map(0, 10, 0, 10), QRect(0, 0, W, H), 5, markers);
     const std::vector<QPoint> expected = {QPoint(20, H - 20), QPoint(30, H - 30)}; // point 4 lies outside
     EXPECT_EQ(markers, expected);
 }
@@ -237,7 +237,7 @@ TEST(CurveTrace, AscendingWindowHoldsExactlyThePointsWithinTolerance)
     double v = 0;
     for (double& e : x)
         e = (v += gap(rng) * 0.25);
-    const CurveData data{x.data(), x.data(), x.size(), true};
+    const CurveData data = Points(x, x, true);
     for (double at : {-5.0, 0.0, 3.3, 600.0, 1250.1, v, v + 1})
         for (double eps : {0.0, 0.1, 0.25, 7.0}) {
             std::size_t first = 0, last = 0;

@@ -34,23 +34,20 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         Devices devices;
         devices.input = std::make_unique<FakeAudioInput>();
-        analyzer_ = std::make_unique<TDTMF>(nullptr, std::move(devices));
-        // Module-level state outlives components: start every test from an empty block.
-        Analysis().NoiseBits.B.clear();
-        Analysis().Noise = NoiseAccumulators{};
-        Analysis().AppDir = (dir_.path() + "/").toStdString();
+        analyzer_ = std::make_unique<TDTMF>(nullptr, std::move(devices), state_);
+        state_->AppDir = (dir_.path() + "/").toStdString();
         failures_.clear();
 
         QObject::connect(
             analyzer_.get(), &TDTMF::GenRandom_NoiseSoundCard_Data,
             [this](TDTMF* sender, const QString& sa, const QString& dispersSm, const QString& dispersNe,
                    const QString& koefAsim, const QString& pic, const QString& crit, const QString& raspred,
-                   const TBSeries& series) {
+                   const TBSnapshot& series) {
                 EXPECT_EQ(sender, analyzer_.get());
                 Report r;
                 for (const QString* t : {&sa, &dispersSm, &dispersNe, &koefAsim, &pic, &crit, &raspred})
                     r.texts.push_back(t->toStdString());
-                r.bits = series.B;
+                r.bits = series->B;
                 QFileInfo file(filePath());
                 r.fileSizeAtReport = file.exists() ? file.size() : -1;
                 reports_.push_back(r);
@@ -84,6 +81,7 @@ protected:
     }
 
     QTemporaryDir dir_;
+    std::shared_ptr<AnalysisState> state_ = std::make_shared<AnalysisState>();
     std::unique_ptr<TDTMF> analyzer_;
     std::vector<Report> reports_;
     std::vector<QString> failures_;
@@ -108,10 +106,9 @@ TEST_F(NoiseComponentTest, ReportCarriesTextsInParameterOrderThenEmptiesTheBlock
         "Распределение: ассимметричное"};
     EXPECT_EQ(reports_[0].texts, expected);
     EXPECT_EQ(reports_[0].bits, (std::vector<std::uint8_t>{1, 0, 0}));
-    EXPECT_EQ(
-        std::vector<std::string>(Analysis().NoiseStats.texts.begin(), Analysis().NoiseStats.texts.end()),
-        expected);
-    EXPECT_TRUE(Analysis().NoiseBits.B.empty());
+    EXPECT_EQ(std::vector<std::string>(state_->NoiseStats.texts.begin(), state_->NoiseStats.texts.end()),
+              expected);
+    EXPECT_TRUE(state_->NoiseBits->B.empty());
     EXPECT_EQ(reports_[0].fileSizeAtReport, -1); // saving is off by default
 }
 
@@ -127,7 +124,7 @@ TEST_F(NoiseComponentTest, BlocksSpanCapturedBlocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << ", captured blocks of " << c.chunk);
         reports_.clear();
-        Analysis().NoiseBits.B.clear();
+        state_->NoiseBits.refill();
         analyzer_->setGenRandom_NoiseSoundCard_BufSize(c.n);
 
         // Small values keep the criterion's denominator small, so one wrong lag product shows.
@@ -140,7 +137,7 @@ TEST_F(NoiseComponentTest, BlocksSpanCapturedBlocks)
         feed(s, c.chunk);
 
         ASSERT_EQ(reports_.size(), std::size_t(blocks));
-        EXPECT_EQ(Analysis().NoiseBits.B.size(), 3u); // the next block is pending
+        EXPECT_EQ(state_->NoiseBits->B.size(), 3u); // the next block is pending
         for (int b = 0; b < blocks; ++b) {
             SCOPED_TRACE(testing::Message() << "block " << b);
             const int* x = s.data() + b * c.n;
@@ -169,7 +166,7 @@ TEST_F(NoiseComponentTest, LoweredBlockLengthCompletesWithTheBitsGathered)
     for (Case c : {Case{10, 10}, Case{61, 61}, Case{0, 1}, Case{-5, 1}}) {
         SCOPED_TRACE(testing::Message() << "lowered to " << c.lowered);
         reports_.clear();
-        Analysis().NoiseBits.B.clear();
+        state_->NoiseBits.refill();
         analyzer_->setGenRandom_NoiseSoundCard_BufSize(100);
         feed(std::vector<int>(60, 2), 30);
         ASSERT_TRUE(reports_.empty());
@@ -226,7 +223,7 @@ TEST_F(NoiseComponentTest, UnwritableFileIsReportedOnceAndCaptureGoesOn)
     EXPECT_EQ(reports_.size(), 3u);
     ASSERT_EQ(failures_.size(), 1u);
     EXPECT_TRUE(failures_[0].contains("test.dat")) << failures_[0].toStdString();
-    EXPECT_EQ(Analysis().FrameSamples.Y.size(), 5u); // the pipeline ran on to the last block
+    EXPECT_EQ(state_->FrameSamples->Y.size(), 5u); // the pipeline ran on to the last block
 
     // Once the file can be written, blocks are saved again and the user is told so.
     ASSERT_TRUE(QDir(dir_.path()).rmdir("test.dat"));
@@ -241,7 +238,7 @@ TEST_F(NoiseComponentTest, ReadOnlyProgramFolderFallsBackToUserDataFolder)
     QTemporaryDir dataHome;
     ASSERT_TRUE(dataHome.isValid());
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    Analysis().AppDir = (dir_.path() + "/no-such-folder/").toStdString();
+    state_->AppDir = (dir_.path() + "/no-such-folder/").toStdString();
     analyzer_->setGenRandom_NoiseSoundCard_BufSize(10);
     analyzer_->setGenRandom_NoiseSoundCard_SaveToFile(true);
 

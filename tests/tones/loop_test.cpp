@@ -12,7 +12,6 @@ TEST(DtmfLoop, EveryKeySentIsRecognisedInOrder)
     if (const QString why = MissingAudio(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
 
-    Analysis().KeyPosition = 0;
     TDTMF dtmf(nullptr);
     QString heard; // a key seen in consecutive blocks of one press counts once
     int blocks = 0;

@@ -42,7 +42,7 @@ class Sine : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SineSettings& s = Analysis().Sine;
+        SineSettings& s = state->Sine;
         s.GenFreq = 440;
         s.GenTime = 100;
         s.GenPause = 0;
@@ -62,11 +62,13 @@ protected:
             stream = fake.get();
             d.stream = std::move(fake);
         }
-        dtmf = std::make_unique<TDTMF>(nullptr, std::move(d));
+        dtmf = std::make_unique<TDTMF>(nullptr, std::move(d), state);
         QObject::connect(dtmf.get(), &TDTMF::Failure,
                          [this](TDTMF*, const QString& message) { failures << message; });
     }
 
+    // Handed to every component made here, so that a test can see the generator's settings.
+    std::shared_ptr<AnalysisState> state = std::make_shared<AnalysisState>();
     std::shared_ptr<FakeStreamOutput::Record> record;
     FakeStreamOutput* stream = nullptr; // owned by dtmf
     std::unique_ptr<TDTMF> dtmf;
@@ -77,7 +79,7 @@ protected:
 
 TEST_F(Sine, WritingThePropertiesSetsTheGeneratorsCopies)
 {
-    SineSettings& s = Analysis().Sine;
+    SineSettings& s = state->Sine;
     s.GenFreq = 1234; // the constructor leaves the copies alone
     make(true);
     EXPECT_EQ(dtmf->GenSinus_Freq(), 440);

@@ -90,7 +90,7 @@ TEST_F(HttpsService, FullRunGivesTheRecognisedTextWhileTheWindowRuns)
 
     tonePassage(20);
     int frames = 0;
-    QObject::connect(dtmf.get(), &TDTMF::DataOsc, [&](TDTMF*, const TYSeries&) { ++frames; });
+    QObject::connect(dtmf.get(), &TDTMF::DataOsc, [&](TDTMF*, const TYSnapshot&) { ++frames; });
     ASSERT_TRUE(waitUntil([&] { return !gsa.empty(); }, 20000)) << failures.join("; ").toStdString();
 
     EXPECT_EQ(gsa[0].flag, "Распознано...") << gsa[0].full.toStdString();

@@ -39,7 +39,6 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
     ASSERT_TRUE(dir.isValid());
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    Analysis().Trigger = TriggerState{};
 
     { // one second of 1 kHz at about 70 % of full scale, as an 8-bit WAV
         WavRecordingFile tone;

@@ -43,7 +43,7 @@ TEST_P(TriggerTable, EventsAtTheRightTicks)
         }
     }
     EXPECT_EQ(events, c.events);
-    EXPECT_EQ(Analysis().Trigger.BelowThresholdCount, c.countAfter);
+    EXPECT_EQ(state->Trigger.BelowThresholdCount, c.countAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,9 +77,9 @@ TEST_F(Recording, HundredBlocksGiveTheExactFile)
     EXPECT_EQ(log, (std::vector<std::string>{"on", "off"}));
     EXPECT_EQ(clock->reads, 1);
     EXPECT_EQ(wavFiles(), QStringList{"14.12.2026_13-45-07.wav"});
-    EXPECT_EQ(Analysis().Trigger.RecordFileName, "14.12.2026_13-45-07.wav");
-    EXPECT_FALSE(Analysis().Trigger.RecordingOpen);
-    EXPECT_EQ(Analysis().Trigger.RecordedBytes, 204800);
+    EXPECT_EQ(state->Trigger.RecordFileName, "14.12.2026_13-45-07.wav");
+    EXPECT_FALSE(state->Trigger.RecordingOpen);
+    EXPECT_EQ(state->Trigger.RecordedBytes, 204800);
     EXPECT_EQ(startRecordCount, 100);
 
     const QByteArray file = readFile("14.12.2026_13-45-07.wav");
@@ -136,7 +136,6 @@ TEST_F(Recording, StartsAndFinishesOnlyWhenEnabledAndLive)
         SCOPED_TRACE(c.name);
         for (const QString& f : wavFiles())
             QFile::remove(f);
-        Analysis().Trigger = TriggerState{};
         create();
         dtmf->setTriggerOff_Record_Sound(c.recordAtOn);
         dtmf->setStartRealTime(c.liveAtOn);
@@ -150,7 +149,7 @@ TEST_F(Recording, StartsAndFinishesOnlyWhenEnabledAndLive)
 
         EXPECT_EQ(log, (std::vector<std::string>{"on", "off"}));
         EXPECT_EQ(wavFiles().size(), c.fileMade ? 1 : 0);
-        EXPECT_EQ(Analysis().Trigger.RecordingOpen, c.fileMade && !c.finished);
+        EXPECT_EQ(state->Trigger.RecordingOpen, c.fileMade && !c.finished);
         if (c.finished) {
             EXPECT_EQ(readFile(wavFiles().value(0)).size(), 44 + 2048);
         }
@@ -170,7 +169,7 @@ TEST_F(Recording, PassagesInOneSecondKeepBothFiles)
     }
     EXPECT_EQ(wavFiles(), (QStringList{"14.12.2026_13-45-07.wav", "14.12.2026_13-45-07_2.wav",
                                        "14.12.2026_13-45-07_3.wav"}));
-    EXPECT_EQ(Analysis().Trigger.RecordFileName, "14.12.2026_13-45-07_3.wav");
+    EXPECT_EQ(state->Trigger.RecordFileName, "14.12.2026_13-45-07_3.wav");
     EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07.wav").at(45)), 1);
     EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07_2.wav").at(45)), 2);
     EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07_3.wav").at(45)), 3);
@@ -184,7 +183,7 @@ TEST_F(Recording, PausedRecordingContinuesTheSameFile)
     dtmf->setTriggerOff_Record_Sound(false); // switched off mid-passage
     block(2048, true, 2);                    // not recorded
     ticks(21, 0);
-    EXPECT_TRUE(Analysis().Trigger.RecordingOpen);
+    EXPECT_TRUE(state->Trigger.RecordingOpen);
 
     clock->current = clock->current.addSecs(60);
     dtmf->setTriggerOff_Record_Sound(true);
@@ -199,7 +198,7 @@ TEST_F(Recording, PausedRecordingContinuesTheSameFile)
     EXPECT_EQ(le32(file, 40), 4096u);
     EXPECT_EQ(std::uint8_t(file[44 + 1]), 1);
     EXPECT_EQ(std::uint8_t(file[44 + 2048 + 1]), 3);
-    EXPECT_FALSE(Analysis().Trigger.RecordingOpen);
+    EXPECT_FALSE(state->Trigger.RecordingOpen);
 }
 
 TEST_F(Recording, DestructorFinishesAnOpenRecordingQuietly)
@@ -212,8 +211,8 @@ TEST_F(Recording, DestructorFinishesAnOpenRecordingQuietly)
     dtmf.reset();
 
     EXPECT_TRUE(log.empty());
-    EXPECT_FALSE(Analysis().Trigger.TriggerOn);
-    EXPECT_FALSE(Analysis().Trigger.RecordingOpen);
+    EXPECT_FALSE(state->Trigger.TriggerOn);
+    EXPECT_FALSE(state->Trigger.RecordingOpen);
     const QByteArray file = readFile("14.12.2026_13-45-07.wav");
     ASSERT_EQ(file.size(), 44 + 20480);
     EXPECT_EQ(le32(file, 4), 20480u + 36);
@@ -226,7 +225,7 @@ TEST_F(Recording, OpenRecordingIsAlreadyAPlayableWav)
     tick(100);
     for (int i = 0; i < 30; ++i)
         block(2048, true, 100);
-    ASSERT_TRUE(Analysis().Trigger.RecordingOpen);
+    ASSERT_TRUE(state->Trigger.RecordingOpen);
 
     // As a crash would leave it: read by a WAV reader while the program still writes.
     SF_INFO info{};
@@ -254,8 +253,8 @@ TEST_F(Recording, CreateFailureIsReportedOnceAndTheTriggerGoesOn)
     EXPECT_EQ(log, std::vector<std::string>{"on"});
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].contains("14.12.2026_13-45-07.wav")) << failures[0].toStdString();
-    EXPECT_FALSE(Analysis().Trigger.RecordingOpen);
-    EXPECT_EQ(Analysis().Trigger.RecordedBytes, 0);
+    EXPECT_FALSE(state->Trigger.RecordingOpen);
+    EXPECT_EQ(state->Trigger.RecordedBytes, 0);
     EXPECT_EQ(startRecordCount, 0);
 
     // The next passage records again.
@@ -288,10 +287,10 @@ TEST_F(Recording, WriteFailureClosesAPlayableFileAndTheTriggerGoesOn)
 
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].contains("14.12.2026_13-45-07.wav")) << failures[0].toStdString();
-    EXPECT_FALSE(Analysis().Trigger.RecordingOpen);
-    EXPECT_TRUE(Analysis().Trigger.TriggerOn);
+    EXPECT_FALSE(state->Trigger.RecordingOpen);
+    EXPECT_TRUE(state->Trigger.TriggerOn);
     EXPECT_EQ(startRecordCount, 2);
-    EXPECT_EQ(Analysis().Trigger.RecordedBytes, 4096);
+    EXPECT_EQ(state->Trigger.RecordedBytes, 4096);
     const QByteArray file = readFile("14.12.2026_13-45-07.wav");
     EXPECT_EQ(le32(file, 40), 4096u);
     EXPECT_EQ(le32(file, 4), 4096u + 36);

@@ -29,8 +29,6 @@ protected:
         ASSERT_TRUE(dir.isValid());
         oldCwd = QDir::currentPath();
         QDir::setCurrent(dir.path());
-        Analysis().Trigger = TriggerState{};
-        Analysis().LevelPercent = 0;
         create();
     }
 
@@ -60,7 +58,9 @@ protected:
         d.clock = std::move(c);
         http = nullptr;
         d.http = std::move(client);
-        dtmf = std::make_unique<TDTMF>(nullptr, std::move(d));
+        // A fresh state per component, handed in so that a test can set the level.
+        state = std::make_shared<AnalysisState>();
+        dtmf = std::make_unique<TDTMF>(nullptr, std::move(d), state);
         failures.clear();
         QObject::connect(dtmf.get(), &TDTMF::TriggerOff,
                          [this](TDTMF*, bool on) { log.push_back(on ? "on" : "off"); });
@@ -82,7 +82,7 @@ protected:
     // One timer tick at the given level.
     void tick(int level)
     {
-        Analysis().LevelPercent = level;
+        state->LevelPercent = level;
         dtmf->FrameTimerTick();
     }
     void ticks(int n, int level)
@@ -142,6 +142,7 @@ protected:
 
     QTemporaryDir dir;
     QString oldCwd;
+    std::shared_ptr<AnalysisState> state;
     std::unique_ptr<TDTMF> dtmf;
     FakeClock* clock = nullptr;
     FakeHttpClient* http = nullptr;

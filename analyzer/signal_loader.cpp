@@ -1,0 +1,120 @@
+#include "signal_loader.h"
+
+#include "audio_decode.h"
+#include "hex_dump.h"
+#include "wav_reader.h"
+
+#include <QFile>
+#include <QMetaObject>
+
+#include <exception>
+
+SignalLoader::SignalLoader(QObject* context, Progress progress, Done done)
+    : context_(context), progress_(std::move(progress)), done_(std::move(done))
+{
+}
+
+SignalLoader::~SignalLoader()
+{
+    cancel();
+}
+
+void SignalLoader::cancel()
+{
+    ++generation_; // whatever is already on its way back is dropped
+    busy_ = false;
+    if (cancelled_)
+        cancelled_->store(true);
+    if (worker_.joinable())
+        worker_.join();
+    cancelled_.reset();
+}
+
+void SignalLoader::start(const QString& path, LoadedSignal::Kind kind)
+{
+    cancel();
+    const std::uint64_t generation = ++generation_;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    cancelled_ = cancelled;
+    busy_ = true;
+
+    // Only the context's thread touches generation_, busy_ and the handlers: the worker posts.
+    auto post = [this, generation](std::function<void()> f) {
+        QMetaObject::invokeMethod(
+            context_,
+            [this, generation, f = std::move(f)] {
+                if (generation == generation_)
+                    f();
+            },
+            Qt::QueuedConnection);
+    };
+    worker_ = std::thread([this, path, kind, cancelled, post] {
+        auto result = std::make_shared<LoadedSignal>();
+        result->kind = kind;
+        result->path = path;
+        int told = -1;
+        auto tell = [&](double fraction) {
+            const int percent = int(fraction * 100);
+            if (percent != told) { // at most a hundred posts per load
+                told = percent;
+                post([this, percent] { progress_(percent); });
+            }
+        };
+        try {
+            Load(*result, *cancelled, tell);
+        } catch (const std::exception& e) {
+            result->ok = false;
+            result->error = e.what();
+        }
+        if (cancelled->load())
+            return;
+        post([this, result] {
+            busy_ = false;
+            done_(*result);
+        });
+    });
+}
+
+void SignalLoader::Load(LoadedSignal& r, const std::atomic<bool>& cancelled,
+                        const std::function<void(double)>& tell)
+{
+    const std::string fileName = QFile::encodeName(r.path).toStdString();
+    const ReadProgress progress = [&](double fraction) {
+        tell(fraction);
+        return !cancelled.load(std::memory_order_relaxed);
+    };
+    std::vector<double>& samples = r.samples.Y;
+
+    if (r.kind == LoadedSignal::Kind::HexDump) {
+        if (!ReadSignalFileLines(fileName, r.lines, r.error) ||
+            !DumpValuesFromLines(r.lines, r.values, r.error))
+            return;
+        samples = r.values;
+        DumpAnalysis dump;
+        TXYSeries spectrum;
+        AnalyzeDump(r.values, dump, spectrum);
+        r.dumpLevels = std::move(dump.DumpLevels);
+        r.peakIndex = dump.PeakIndex;
+        r.noiseLevel = dump.NoiseLevel;
+        r.spectrumX = std::move(spectrum.X);
+        r.spectrumY = std::move(spectrum.Y);
+    } else if (r.path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
+        TWavInfo info;
+        if (!LoadWavSamples(fileName, info, samples, progress)) {
+            r.error = info.Error;
+            return;
+        }
+        r.sampleRate = info.SampleRate;
+        r.channels = info.Channels;
+    } else {
+        DecodedAudioInfo info;
+        if (!DecodeAudioFile(fileName, info, samples, r.error, progress))
+            return;
+        r.sampleRate = info.SampleRate;
+        r.channels = info.Channels;
+    }
+    if (samples.size() > EnvelopeFrom)
+        BuildEnvelope(samples.data(), samples.size(), EnvelopeBlockShift, r.samples.Envelope);
+    tell(1.0);
+    r.ok = true;
+}
