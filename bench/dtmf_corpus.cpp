@@ -35,8 +35,9 @@ struct Options {
 
 [[noreturn]] void Usage()
 {
-    std::fputs("usage: dtmf_corpus keys OUT.wav KEYS [options] | dtmf_corpus dyads OUT.wav SECONDS [options]\n",
-               stderr);
+    std::fputs(
+        "usage: dtmf_corpus keys OUT.wav KEYS [options] | dtmf_corpus dyads OUT.wav SECONDS [options]\n",
+        stderr);
     std::exit(2);
 }
 
@@ -101,10 +102,10 @@ std::vector<double> Timbre(int kind, int partials)
     for (int h = 1; h <= partials; ++h) {
         double v = 0;
         switch (kind) {
-        case 0: v = 1.0 / h; break;                         // sawtooth
-        case 1: v = h % 2 ? 1.0 / h : 0; break;             // square
-        case 2: v = h % 2 ? 1.0 / h : 0.3 / h; break;       // clarinet-like: odd, some even
-        case 3: v = std::pow(0.7, h - 1); break;            // plucked string, bright
+        case 0: v = 1.0 / h; break;                             // sawtooth
+        case 1: v = h % 2 ? 1.0 / h : 0; break;                 // square
+        case 2: v = h % 2 ? 1.0 / h : 0.3 / h; break;           // clarinet-like: odd, some even
+        case 3: v = std::pow(0.7, h - 1); break;                // plucked string, bright
         case 4: v = 1.0 / (1 + 0.5 * (h - 1) * (h - 1)); break; // bowed string, mellow
         default: v = h <= 4 ? std::vector<double>{1, 0.6, 0.5, 0.3}[std::size_t(h - 1)] : 0; // organ
         }

@@ -3,38 +3,100 @@
 #include "dtmf_keys.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+#include <string>
 
 namespace {
 constexpr double SubBlockSeconds = 0.003125;
 constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of the rate: not probed
 
 // The limits of the decision (see the header).
-constexpr double ToleranceShare = 0.025;   // measured offset, share of the nominal frequency
-constexpr double TrackShare = 0.03;        // largest offset undone before summing
-constexpr double MinAmplitude = 0.00316;   // -50 dBFS
-constexpr double MaxTwistDb = 10;          // either way
-constexpr double RelativePeakDb = 8;       // over the other tones of the group
-constexpr double MinToneShare = 0.12;      // of the span's energy
-constexpr double HarmonicDb = 15;          // below the tone
-constexpr double HarmonicOverNoise = 8;    // a harmonic weaker than this times the noise is noise
-constexpr double MinSeconds = 0.026;       // tone pair length for a key
-constexpr float SoundingShare = 0.5f;      // a sub-block sounds when its pair reaches this share
-constexpr int MissesToEnd = 2;
+constexpr double ToleranceShare = 0.025; // measured offset, share of the nominal frequency
+constexpr double TrackShare = 0.03;      // largest offset undone before summing
+constexpr double MinAmplitude = 0.00316; // -50 dBFS
+constexpr double MaxTwistDb = 10;        // either way
+constexpr double RelativePeakDb = 8;     // over the other tones of the group
+constexpr double MinToneShare = 0.12;    // of the span's energy
+constexpr double HarmonicDb = 15;        // below the tone
+constexpr double HarmonicOverNoise = 8;  // a harmonic weaker than this times the noise is noise
+constexpr double MinSeconds = 0.026;     // tone pair length for a key
+constexpr float SoundingShare = 0.5f;    // a sub-block sounds when its pair reaches this share
+constexpr int QuietToEnd = 6;            // the pair silent in 6 of the last 8 sub-blocks ends a key
+constexpr int MissesToEnd = 8;           // or this many failing spans in a row (50 ms)
+constexpr int MissesToDrop = 2;          // before it is down, two failing spans drop a key
 
 float DbPower(double db)
 {
     return float(std::pow(10.0, db / 10));
 }
 
-#if defined(__GNUC__)
-using v8f = float __attribute__((vector_size(32)));
+// The Goertzel recurrences of all probes side by side, s = x + 2 cos w s1 - s2, W probes to a
+// vector V; the sample's sum and square beside them.
+template <typename V, int W>
+inline __attribute__((always_inline)) void Recur(const float* coef, const float* x, int length, float* s1out,
+                                                 float* s2out, float& sum, float& energy)
+{
+    constexpr int G = DtmfProbeCount / W;
+    V c[G], s1[G], s2[G];
+    for (int j = 0; j < G; ++j) {
+        __builtin_memcpy(&c[j], coef + W * j, sizeof(V));
+        s1[j] = V{};
+        s2[j] = V{};
+    }
+    float s = 0, e = 0;
+    for (int n = 0; n < length; ++n) {
+        const float v = x[n];
+        for (int j = 0; j < G; ++j) {
+            const V next = c[j] * s1[j] + (v - s2[j]);
+            s2[j] = s1[j];
+            s1[j] = next;
+        }
+        s += v;
+        e += v * v;
+    }
+    __builtin_memcpy(s1out, s1, sizeof s1);
+    __builtin_memcpy(s2out, s2, sizeof s2);
+    sum = s;
+    energy = e;
+}
+
+using V4 = float __attribute__((vector_size(16)));
+using V8 = float __attribute__((vector_size(32)));
+
+void RecurPortable(const float* coef, const float* x, int length, float* s1, float* s2, float& sum,
+                   float& energy)
+{
+    Recur<V4, 4>(coef, x, length, s1, s2, sum, energy);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has them, 256-bit vectors and fused multiply-add: twice the speed.
+__attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const float* x, int length, float* s1,
+                                                   float* s2, float& sum, float& energy)
+{
+    Recur<V8, 8>(coef, x, length, s1, s2, sum, energy);
+}
+
+using RecurFunction = void (*)(const float*, const float*, int, float*, float*, float&, float&);
+RecurFunction ChooseRecur()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? RecurAvx2 : RecurPortable;
+}
+const RecurFunction RecurBest = ChooseRecur();
+#else
+constexpr auto RecurBest = RecurPortable;
 #endif
 } // namespace
 
-DtmfFilterBank::DtmfFilterBank(double sampleRate) : rate_(std::max(sampleRate, MinSampleRate))
+DtmfFilterBank::DtmfFilterBank(double sampleRate) : rate_(sampleRate)
 {
+    if (!(sampleRate >= MinSampleRate))
+        throw std::invalid_argument("DTMF receiver: a sample rate of " + std::to_string(sampleRate) +
+                                    " Hz is below 8000 Hz");
     length_ = std::max(1, int(std::lround(rate_ * SubBlockSeconds)));
     for (int t = 0; t < 8; ++t) {
         const double f = t < 4 ? DtmfRowTonesHz[std::size_t(t)] : DtmfColumnTonesHz[std::size_t(t - 4)];
@@ -60,47 +122,7 @@ void DtmfFilterBank::analyse(const float* samples, std::size_t count, DtmfSubBlo
     for (std::size_t b = 0; b < count; ++b) {
         const float* x = samples + b * std::size_t(L);
         float sum = 0, energy = 0;
-#if defined(__GNUC__)
-        // Goertzel recurrences of all probes side by side: s = x + 2 cos w s1 - s2.
-        v8f c0, c1, c2;
-        __builtin_memcpy(&c0, coef_.data(), sizeof c0);
-        __builtin_memcpy(&c1, coef_.data() + 8, sizeof c1);
-        __builtin_memcpy(&c2, coef_.data() + 16, sizeof c2);
-        v8f a1 = {}, a2 = {}, b1 = {}, b2 = {}, d1 = {}, d2 = {};
-        for (int n = 0; n < L; ++n) {
-            const float v = x[n];
-            const v8f na = c0 * a1 + (v - a2);
-            const v8f nb = c1 * b1 + (v - b2);
-            const v8f nd = c2 * d1 + (v - d2);
-            a2 = a1;
-            a1 = na;
-            b2 = b1;
-            b1 = nb;
-            d2 = d1;
-            d1 = nd;
-            sum += v;
-            energy += v * v;
-        }
-        __builtin_memcpy(s1, &a1, sizeof a1);
-        __builtin_memcpy(s1 + 8, &b1, sizeof b1);
-        __builtin_memcpy(s1 + 16, &d1, sizeof d1);
-        __builtin_memcpy(s2, &a2, sizeof a2);
-        __builtin_memcpy(s2 + 8, &b2, sizeof b2);
-        __builtin_memcpy(s2 + 16, &d2, sizeof d2);
-#else
-        std::fill(std::begin(s1), std::end(s1), 0.0f);
-        std::fill(std::begin(s2), std::end(s2), 0.0f);
-        for (int n = 0; n < L; ++n) {
-            const float v = x[n];
-            for (int p = 0; p < DtmfProbeCount; ++p) {
-                const float s = coef_[std::size_t(p)] * s1[p] + (v - s2[p]);
-                s2[p] = s1[p];
-                s1[p] = s;
-            }
-            sum += v;
-            energy += v * v;
-        }
-#endif
+        RecurBest(coef_.data(), x, L, s1, s2, sum, energy);
         DtmfSubBlock& o = out[b];
         for (std::size_t p = 0; p < std::size_t(DtmfProbeCount); ++p) {
             // y = s1 - e^{-iw} s2 = sum x[n] e^{iw(L-1-n)}; times e^{-iw(L-1)} gives the DFT.
@@ -126,7 +148,8 @@ float Wrap(float a)
 }
 } // namespace
 
-DtmfDecision::DtmfDecision(const DtmfFilterBank& bank) : length_(bank.subBlockLength()), rate_(bank.sampleRate())
+DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
+    : length_(bank.subBlockLength()), rate_(bank.sampleRate())
 {
     for (int p = 0; p < DtmfProbeCount; ++p) {
         const double hz = bank.probeHz(p);
@@ -266,7 +289,8 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
             // The second harmonics of 697, 770 and 852 Hz lie 4.3 % above the column tones
             // of keys 2, 6 and c, too near to tell apart in 25 ms.
             const int other = p == row ? column : row;
-            if (hz_[std::size_t(q)] <= 0 || std::fabs(hz_[std::size_t(q)] / hz_[std::size_t(other)] - 1) < 0.05)
+            if (hz_[std::size_t(q)] <= 0 ||
+                std::fabs(hz_[std::size_t(q)] / hz_[std::size_t(other)] - 1) < 0.05)
                 continue;
             const float eh = measure(align(span, q), q, &tones[p], h + 1).energy;
             if (eh > tones[p].energy * harmonic && eh > noise)
@@ -333,35 +357,47 @@ void DtmfDecision::track(const Hit& hit, std::vector<DtmfEvent>& events)
 {
     const long long spanFirst = pushed_ - Span;
     lastHit_ = hit.key;
-    if (runKey_ != 0 && hit.key != runKey_) {
-        // Another key ends the run at once; silence only after MissesToEnd spans.
-        if (hit.key != 0 || ++misses_ >= MissesToEnd)
-            endRun(events);
-    }
-    if (hit.key == 0)
-        return;
+    if (runKey_ != 0 && hit.key != 0 && hit.key != runKey_)
+        endRun(events); // another key
     if (runKey_ == 0) {
+        if (hit.key == 0)
+            return;
         runKey_ = hit.key;
         runRow_ = hit.row;
         runColumn_ = hit.column;
         runFirst_ = runEnd_ = spanFirst;
         reference_ = 0;
+        quiet_ = 0;
+        misses_ = 0;
     }
-    misses_ = 0;
-    reference_ = std::max(reference_, hit.level);
-    // The sub-blocks not yet in the run (after a miss, those of the failed span too).
+    if (hit.key == runKey_) {
+        misses_ = 0;
+        reference_ = std::max(reference_, hit.level);
+    } else {
+        ++misses_;
+    }
+    // The sub-blocks the span added: does the pair sound in them?
     for (long long s = std::max(runEnd_, spanFirst); s < pushed_; ++s) {
         const float a = pairAmplitude(ring_[std::size_t(s % Span)]);
         if (!down_)
             levels_.push_back(a);
         const float share = a / reference_;
-        if (share >= SoundingShare) {
+        const bool sounds = share >= SoundingShare;
+        if (sounds) {
             lastOn_ = s;
             lastOnShare_ = share;
         }
+        // One bit per sub-block, newest lowest: a lone blip of noise does not hold a key.
+        quiet_ = (quiet_ << 1) | (sounds ? 0u : 1u);
     }
     runEnd_ = pushed_;
-    if (down_)
+    const bool ended = down_ ? std::popcount(quiet_ & 0xFFu) >= QuietToEnd || misses_ >= MissesToEnd
+                             : misses_ >= MissesToDrop;
+    if (ended) {
+        endRun(events);
+        return;
+    }
+    if (down_ || hit.key != runKey_)
         return;
     // How long the pair has sounded, each sub-block with its share of the key's level.
     double sounded = 0;

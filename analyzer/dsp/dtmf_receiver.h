@@ -19,8 +19,10 @@
 //       still passes, speech and music with their many partials mostly do not),
 //       without a second or third harmonic stronger than -15 dB of the tone (voices and
 //       instruments have them, telephones do not), unless it is lost in the noise;
-//   - a key sounds while such blocks follow each other; two failing blocks in a row end it,
-//     so breaks of 10 ms are bridged and gaps of 40 ms are not.
+//   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
+//     it; once reported, it ends when its pair has been silent in 6 of the last 8 sub-blocks,
+//     another key comes, or spans fail for 50 ms: breaks of 10 ms are bridged and gaps of
+//     40 ms are not.
 // A key is reported once its tone pair has sounded for 26 ms, measured on the sub-blocks
 // (each counts with the share of its level against the key's level over 25 ms): 40 ms tones
 // pass even in noise, 20 ms ones do not. Its down time is where the tones start and its up
@@ -52,7 +54,7 @@ struct DtmfSubBlock {
 
 class DtmfFilterBank {
 public:
-    // sampleRate >= MinSampleRate.
+    // Throws std::invalid_argument for a rate below MinSampleRate.
     explicit DtmfFilterBank(double sampleRate);
 
     static constexpr double MinSampleRate = 8000;
@@ -137,7 +139,8 @@ private:
     // The run of spans that found the same key.
     char runKey_ = 0;
     int runRow_ = 0, runColumn_ = 0;
-    int misses_ = 0;
+    int misses_ = 0;            // failing spans in a row
+    std::uint32_t quiet_ = 0;   // per recent sub-block of the run, newest lowest: the pair is silent
     float reference_ = 0;       // the key's level per sub-block, at its best
     std::vector<float> levels_; // per sub-block of the run until the key is down: its pair amplitude
     long long runFirst_ = 0;    // index of the run's first sub-block
