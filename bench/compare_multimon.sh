@@ -213,19 +213,22 @@ cat long-600s.wav > /dev/null   # into the page cache for all
 
 best() {  # best wall time, best CPU time (user + system) and peak resident memory of RUNS runs
   python3 - "$RUNS" "$@" <<'EOF'
-import os, resource, subprocess, sys, time
+import os, subprocess, sys, tempfile, time
 runs = int(sys.argv[1]); cmd = sys.argv[2:]
 wall = cpu = None; rss = 0
+# GNU time reports the peak memory of the program itself (a forked Python would count its own).
+out = tempfile.NamedTemporaryFile(delete=False).name
 for _ in range(runs):
-    before = os.times()
     t = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", out] + cmd, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(p.pid, 0)
     t = time.perf_counter() - t
     c = usage.ru_utime + usage.ru_stime
     wall = t if wall is None else min(wall, t)
     cpu = c if cpu is None else min(cpu, c)
-    rss = max(rss, usage.ru_maxrss)
+    rss = max(rss, int(open(out).read().split()[-1]))
+os.unlink(out)
 print(f"{wall:.4f} {cpu:.4f} {rss / 1024:.1f}")
 EOF
 }

@@ -16,7 +16,7 @@ TEST_TOOLS=(
 )
 
 # bench/compare_multimon.sh: the peer decoder and the makers of its talk-off sound.
-BENCH_TOOLS=(sox multimon-ng espeak-ng flite fluidsynth fluid-soundfont-gm python3)
+BENCH_TOOLS=(sox multimon-ng espeak-ng flite fluidsynth fluid-soundfont-gm python3 time)
 
 wanted=("${RUNTIME_AND_BUILD[@]}")
 if [ "${1:-}" = "--with-tests" ]; then
