@@ -1,9 +1,8 @@
 #pragma once
-// The live block pipeline applied to a recorded stream: the stream is cut into blocks of
-// 2048 samples (consecutive, or overlapping by a hop), each block gets the key that
-// ComputeSpectrum + EvaluateSpectrum would give a captured block, and runs of blocks with the
+// decode --analyser: the live block pipeline applied to a recorded stream. The stream is cut
+// into blocks of 2048 samples (consecutive, or overlapping by a hop), each block gets the key
+// that ComputeSpectrum + EvaluateSpectrum give a captured block, and runs of blocks with the
 // same key become key presses.
-#include "fft.h"
 #include "spectrum.h"
 
 #include <cstdint>
@@ -28,39 +27,17 @@ struct BlockPeaks {
 };
 
 // Analyses single blocks, independently of each other, so several can work in parallel.
-//
-// Fast path: the live transform (RealSpectrum, the one ComputeSpectrum uses) gives |X_k|; the
-// strongest and second strongest bins are found on those, since the level in dB rises with
-// |X_k|, and only the few levels the decision compares are computed. Whenever a candidate is
-// within 1e-9 of another bin, or a level sits on one of the limits the evaluation compares
-// with (-1 dB, 0 dB), the block goes through ComputeSpectrum and EvaluateSpectrum instead.
-// Either way the result is the one the live pipeline gives; `reference` forces the slow way.
 class BlockAnalyser {
 public:
-    explicit BlockAnalyser(const BlockSettings& settings = {}, bool reference = false);
+    explicit BlockAnalyser(const BlockSettings& settings = {}) : settings_(settings) {}
 
     // One block of `count` samples (the pipeline's blocks have 2048; fewer than 2 give nothing).
     BlockPeaks analyse(const std::uint8_t* block, std::size_t count);
 
-    long long fastBlocks() const { return fastBlocks_; }
-    long long referenceBlocks() const { return referenceBlocks_; }
-
 private:
-    std::optional<BlockPeaks> analyseFast(const std::uint8_t* block);
-    BlockPeaks analyseReference(const std::uint8_t* block, std::size_t count);
-    double levelOf(double magnitude) const;
-
     BlockSettings settings_;
-    bool reference_;
-    int n_ = 0;           // transform length for a full block
-    double binWidth_ = 0; // 44100 / n
-    RealSpectrum spectrum_;
-    std::vector<double> samples_, magnitudes_;
-    double minusOneLo_ = -1, minusOneHi_ = -1; // |X_k| whose level is about -1 dB
-    // Working storage of the reference path.
     std::vector<double> frame_, levels_;
     TXYSeries series_;
-    long long fastBlocks_ = 0, referenceBlocks_ = 0;
 };
 
 // What the pipeline keeps from block to block: the last f1 and f2. Fed the blocks' peaks in
@@ -81,16 +58,12 @@ private:
 // Both in one, for a single stream.
 class BlockKeyDecider {
 public:
-    explicit BlockKeyDecider(const BlockSettings& settings = {}, bool reference = false)
-        : analyser_(settings, reference)
-    {
-    }
+    explicit BlockKeyDecider(const BlockSettings& settings = {}) : analyser_(settings) {}
     const std::string& decide(const std::uint8_t* block, std::size_t count)
     {
         return tracker_.apply(analyser_.analyse(block, count));
     }
     const KeyTracker& tracker() const { return tracker_; }
-    const BlockAnalyser& analyser() const { return analyser_; }
 
 private:
     BlockAnalyser analyser_;

@@ -25,6 +25,7 @@ inline std::uint8_t toCaptureByte(int s16)
 
 // libsndfile reads a file in small pieces, one system call each; it reads through this
 // instead, which fetches a megabyte at a time.
+// With fd -1 the whole file is in `buffer` (a sound file that came through a pipe).
 struct BufferedFile : BufferedFileBase {
     int fd = -1;
     sf_count_t size = 0;
@@ -72,6 +73,8 @@ sf_count_t vioRead(void* ptr, sf_count_t count, void* user)
             f->pos += take;
             continue;
         }
+        if (f->fd < 0)
+            break;
         ssize_t got;
         do
             got = ::pread(f->fd, f->buffer.data(), f->buffer.size(), f->pos);
@@ -99,12 +102,64 @@ inline int floatToS16(float y)
     long v = std::lrint(double(y) * 32768.0);
     return int(std::clamp(v, -32768L, 32767L));
 }
+
+// The first four bytes of the containers libsndfile reads from a stream.
+bool LooksLikeSoundFile(const std::uint8_t* b, std::size_t n)
+{
+    static const char* const magics[] = {"RIFF", "RIFX", "RF64", "fLaC", "OggS", "FORM", ".snd"};
+    if (n < 4)
+        return false;
+    for (const char* m : magics)
+        if (std::memcmp(b, m, 4) == 0)
+            return true;
+    return false;
+}
 } // namespace
 
-CaptureStream::CaptureStream(const std::string& path) : path_(path)
+CaptureStream::CaptureStream(const std::string& path, Output output) : path_(path), output_(output)
 {
+    auto buffered = std::make_shared<BufferedFile>();
     if (path == "-") {
-        stdin_ = true;
+        path_ = "standard input";
+        // Raw samples, unless the stream starts as a sound file does.
+        stdinHead_.resize(4);
+        std::size_t got = 0;
+        while (got < stdinHead_.size()) {
+            ssize_t n = ::read(STDIN_FILENO, stdinHead_.data() + got, stdinHead_.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
+            if (n == 0)
+                break;
+            got += std::size_t(n);
+        }
+        stdinHead_.resize(got);
+        if (!LooksLikeSoundFile(stdinHead_.data(), got)) {
+            stdin_ = true;
+            return;
+        }
+        // libsndfile looks back and forth in a header: the stream is read whole first.
+        std::vector<char>& all = buffered->buffer;
+        all.assign(stdinHead_.begin(), stdinHead_.end());
+        stdinHead_.clear();
+        std::size_t length = all.size();
+        for (;;) {
+            if (all.size() - length < 65536)
+                all.resize(all.size() * 2 + 65536);
+            ssize_t n = ::read(STDIN_FILENO, all.data() + length, all.size() - length);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
+            if (n == 0)
+                break;
+            length += std::size_t(n);
+        }
+        all.resize(length);
+        buffered->bufferLength = length;
+        fileData_ = buffered;
+        openSound((long long)length);
         return;
     }
     struct stat st {};
@@ -112,22 +167,33 @@ CaptureStream::CaptureStream(const std::string& path) : path_(path)
         throw CliFailure(path + ": " + std::strerror(errno));
     if (S_ISDIR(st.st_mode))
         throw CliFailure(path + ": is a directory");
-
-    auto buffered = std::make_shared<BufferedFile>();
     buffered->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (buffered->fd < 0)
         throw CliFailure(path + ": " + std::strerror(errno));
-    buffered->size = st.st_size;
     fileData_ = buffered;
+    openSound(st.st_size);
+}
+
+void CaptureStream::openSound(long long size)
+{
+    auto* buffered = static_cast<BufferedFile*>(fileData_.get());
+    buffered->size = size;
     static SF_VIRTUAL_IO io = {vioLength, vioSeek, vioRead, vioWrite, vioTell};
     SF_INFO info{};
-    file_ = sf_open_virtual(&io, SFM_READ, &info, buffered.get());
+    file_ = sf_open_virtual(&io, SFM_READ, &info, buffered);
     if (!file_)
-        throw CliFailure(path + ": not a sound file libsndfile can read (" + sf_strerror(nullptr) + ")");
+        throw CliFailure(path_ + ": not a sound file libsndfile can read (" + sf_strerror(nullptr) + ")");
     if (info.channels < 1 || info.samplerate < 1) {
         sf_close(file_);
         file_ = nullptr;
-        throw CliFailure(path + ": the file declares no channels or no sample rate");
+        throw CliFailure(path_ + ": the file declares no channels or no sample rate");
+    }
+    if (info.samplerate < MinSourceRate) {
+        sf_close(file_);
+        file_ = nullptr;
+        throw CliFailure(path_ + ": the file declares " + std::to_string(info.samplerate) +
+                         " samples per second; below " + std::to_string(MinSourceRate) +
+                         " Hz no DTMF key fits (is the header damaged?)");
     }
     channels_ = info.channels;
     sourceRate_ = info.samplerate;
@@ -136,9 +202,12 @@ CaptureStream::CaptureStream(const std::string& path) : path_(path)
     sf_command(file_, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
-    // The usual capture-rate mono file: its bytes are taken as they are, with no conversion.
+    // A mono 16-bit or 8-bit WAV file that needs no resampling: its bytes are taken as they
+    // are (other containers, FLAC above all, do not hand out their samples as raw bytes).
     const int sub = info.format & SF_FORMAT_SUBMASK;
-    if (channels_ == 1 && sourceRate_ == Rate &&
+    const int type = info.format & SF_FORMAT_TYPEMASK;
+    const int wantRate = output_ == Output::Capture ? Rate : std::max(sourceRate_, MinNativeRate);
+    if (channels_ == 1 && sourceRate_ == wantRate && (type == SF_FORMAT_WAV || type == SF_FORMAT_WAVEX) &&
         sf_command(file_, SFC_RAW_DATA_NEEDS_ENDSWAP, nullptr, 0) == SF_FALSE) {
         if (sub == SF_FORMAT_PCM_16)
             raw_ = Raw::LittleEndian16;
@@ -146,15 +215,15 @@ CaptureStream::CaptureStream(const std::string& path) : path_(path)
             raw_ = Raw::Unsigned8;
     }
 
-    if (sourceRate_ != Rate) {
+    if (sourceRate_ != wantRate) {
         soxr_error_t err = nullptr;
         soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         soxr_quality_spec_t q = soxr_quality_spec(SOXR_HQ, 0);
-        resampler_ = soxr_create(double(sourceRate_), double(Rate), 1, &err, &io, &q, nullptr);
+        resampler_ = soxr_create(double(sourceRate_), double(wantRate), 1, &err, &io, &q, nullptr);
         if (!resampler_ || err) {
             sf_close(file_);
             file_ = nullptr;
-            throw CliFailure(path + ": cannot resample from " + std::to_string(sourceRate_) +
+            throw CliFailure(path_ + ": cannot resample from " + std::to_string(sourceRate_) +
                              " Hz: " + (err ? err : "soxr failed"));
         }
     }
@@ -181,18 +250,15 @@ std::size_t CaptureStream::read(std::uint8_t* out, std::size_t max)
 {
     if (max == 0)
         return 0;
-    if (stdin_) {
-        // What the pipe has now, so that a live stream is decoded as it comes.
-        for (;;) {
-            ssize_t got = ::read(STDIN_FILENO, out, max);
-            if (got >= 0)
-                return std::size_t(got);
-            if (errno != EINTR)
-                throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
-        }
+    if (stdin_)
+        return readStdin(out, max);
+    if (resampler_) {
+        floats_.resize(std::min(max, ChunkFrames));
+        std::size_t got = readResampled(floats_.data(), floats_.size());
+        for (std::size_t i = 0; i < got; ++i)
+            out[i] = toCaptureByte(floatToS16(floats_[i]));
+        return got;
     }
-    if (resampler_)
-        return readResampled(out, max);
     if (raw_ == Raw::Unsigned8)
         return readRaw(out, std::min(max, ChunkFrames), 1);
     if (raw_ == Raw::LittleEndian16) {
@@ -224,6 +290,66 @@ std::size_t CaptureStream::read(std::uint8_t* out, std::size_t max)
     return frames;
 }
 
+std::size_t CaptureStream::readStdin(std::uint8_t* out, std::size_t max)
+{
+    if (stdinHeadPos_ < stdinHead_.size()) {
+        std::size_t take = std::min(max, stdinHead_.size() - stdinHeadPos_);
+        std::memcpy(out, stdinHead_.data() + stdinHeadPos_, take);
+        stdinHeadPos_ += take;
+        return take;
+    }
+    // What the pipe has now, so that a live stream is decoded as it comes.
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, out, max);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
+    }
+}
+
+std::size_t CaptureStream::readNative(float* out, std::size_t max)
+{
+    if (max == 0)
+        return 0;
+    if (stdin_) {
+        rawBytes_.resize(std::min(max, ChunkFrames));
+        std::size_t got = readStdin(rawBytes_.data(), rawBytes_.size());
+        for (std::size_t i = 0; i < got; ++i)
+            out[i] = float(int(rawBytes_[i]) - 128) * (1.0f / 128);
+        return got;
+    }
+    if (resampler_)
+        return readResampled(out, max);
+    const std::size_t frames = std::min(max, ChunkFrames);
+    if (raw_ == Raw::LittleEndian16) {
+        rawBytes_.resize(frames * 2);
+        std::size_t got = readRaw(rawBytes_.data(), frames, 2);
+        const std::uint8_t* b = rawBytes_.data();
+        for (std::size_t i = 0; i < got; ++i)
+            out[i] = float(std::int16_t(std::uint16_t(b[2 * i] | (b[2 * i + 1] << 8)))) * (1.0f / 32768);
+        return got;
+    }
+    if (raw_ == Raw::Unsigned8) {
+        rawBytes_.resize(frames);
+        std::size_t got = readRaw(rawBytes_.data(), frames, 1);
+        for (std::size_t i = 0; i < got; ++i)
+            out[i] = float(int(rawBytes_[i]) - 128) * (1.0f / 128);
+        return got;
+    }
+    floats_.resize(frames * std::size_t(channels_));
+    sf_count_t got = sf_readf_float(file_, floats_.data(), sf_count_t(frames));
+    if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
+        throw CliFailure(path_ + ": read error: " + sf_strerror(file_));
+    for (sf_count_t i = 0; i < got; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels_; ++c)
+            sum += floats_[std::size_t(i) * std::size_t(channels_) + std::size_t(c)];
+        out[i] = sum / float(channels_);
+    }
+    return std::size_t(got);
+}
+
 std::size_t CaptureStream::readRaw(std::uint8_t* out, std::size_t frames, int width)
 {
     sf_count_t got = sf_read_raw(file_, out, sf_count_t(frames) * width);
@@ -232,14 +358,13 @@ std::size_t CaptureStream::readRaw(std::uint8_t* out, std::size_t frames, int wi
     return std::size_t(got) / std::size_t(width);
 }
 
-std::size_t CaptureStream::readResampled(std::uint8_t* out, std::size_t max)
+std::size_t CaptureStream::readResampled(float* out, std::size_t max)
 {
     std::size_t written = 0;
     while (written < max) {
         if (resampledPos_ < resampledCount_) {
             std::size_t take = std::min(max - written, resampledCount_ - resampledPos_);
-            for (std::size_t i = 0; i < take; ++i)
-                out[written + i] = toCaptureByte(floatToS16(resampled_[resampledPos_ + i]));
+            std::memcpy(out + written, resampled_.data() + resampledPos_, take * sizeof(float));
             resampledPos_ += take;
             written += take;
             continue;

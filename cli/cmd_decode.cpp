@@ -1,12 +1,12 @@
-// decode: a sound file through the live block pipeline, one line per key press.
-#include "analysis_state.h"
+// decode: the DTMF keys of a sound file, one line per key press.
 #include "block_decoder.h"
 #include "capture_stream.h"
 #include "cli_args.h"
 #include "commands.h"
+#include "dtmf_receiver.h"
 #include "parallel_for.h"
-#include "strict_detector.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -15,28 +15,35 @@
 const char* const DecodeHelp =
     "usage: dtmfscope-cli decode [options] FILE\n"
     "\n"
-    "Decodes the DTMF keys of a sound file as the live analyser would hear it played into the\n"
-    "recording device. FILE is any WAV, FLAC or MP3 file (mixed down to mono, resampled to\n"
-    "44100 Hz, cut to 8 bits), or - for raw 8-bit unsigned 44100 Hz mono samples on standard\n"
-    "input. Every block of 2048 samples is analysed as a captured block; a key press is a run of\n"
-    "blocks reporting the same key, printed once as: <start time in seconds> <key>\n"
+    "Decodes the DTMF keys of a sound file. FILE is any WAV, FLAC, OGG or MP3 file (mixed down to\n"
+    "mono), or - for standard input: a WAV, FLAC or OGG stream, or raw 8-bit unsigned 44100 Hz\n"
+    "mono samples. Each key press is printed once, when it is recognised, as\n"
+    "    <start time in seconds> <key>\n"
+    "with the keys 0-9, *, #, A-D.\n"
+    "\n"
+    "The receiver holds to the usual limits of telephone DTMF receivers: tone frequencies within\n"
+    "1.5 % pass and from 3.5 % fail, twist up to 8 dB either way passes, tones of 40 ms with\n"
+    "pauses of 40 ms are told apart and tones shorter than 20 ms are not keys, white noise up to\n"
+    "6 dB above the tones is tolerated, and speech and music (with their harmonics) are not\n"
+    "taken for keys.\n"
     "\n"
     "options:\n"
-    "  --hop N        samples from one block start to the next, 1..2048 (default 1024: blocks\n"
-    "                 overlap by half; 2048 gives consecutive blocks, as captured)\n"
-    "  --min-run N    blocks a run needs before it counts as a press (default 2)\n"
-    "  --fft N        FFT length requested (FFT_point, default 2048)\n"
-    "  --window W     FFT window: dB_0 (rectangular, default), dB_54, dB_67, dB_72, dB_92\n"
-    "  --threads N    blocks analysed in parallel by N threads (default: one per processor)\n"
-    "  --strict       a stricter key decision instead of the analyser's: both tones measured\n"
-    "                 against the standard DTMF grid (offsets up to 1.5 %% pass, 3.5 %% fail),\n"
-    "                 twist up to 8 dB, nothing else near the tones; --window and --fft do not\n"
-    "                 apply\n"
-    "  --reference    analyse every block with the library's ComputeSpectrum/EvaluateSpectrum\n"
-    "                 (slow; the default path gives the same keys)\n"
-    "  --stats        print blocks, time and speed to standard error\n"
-    "  --blocks       print every block instead of the presses: start time, key (- for none),\n"
-    "                 and but for --strict f1, f2 in Hz, a1, a2 in dB\n"
+    "  --events       print key-down and key-up: <time> <key> down, <time> <key> up\n"
+    "  --analyser     the key decision of the window's analyser instead: every block of 2048\n"
+    "                 samples of the file brought to the capture format (44100 Hz, 8 bits) is\n"
+    "                 analysed as a captured block, and a press is a run of blocks reporting\n"
+    "                 the same key; these options apply to it:\n"
+    "    --hop N        samples from one block start to the next, 1..2048 (default 1024: blocks\n"
+    "                   overlap by half; 2048 gives consecutive blocks, as captured)\n"
+    "    --min-run N    blocks a run needs before it counts as a press (default 2)\n"
+    "    --fft N        FFT length requested (FFT_point, default 2048)\n"
+    "    --window W     FFT window: dB_0 (rectangular, default), dB_54, dB_67, dB_72, dB_92\n"
+    "    --blocks       print every block instead of the presses: start time, key (- for none),\n"
+    "                   f1, f2 in Hz, a1, a2 in dB\n"
+    "  --strict       the receiver (the default; kept for old scripts)\n"
+    "  --threads N    work in N threads (default: one per processor)\n"
+    "  --stats        print the length of the sound, the time taken and the speed to standard\n"
+    "                 error\n"
     "  -h, --help     this text\n";
 
 int WindowKindByName(const std::string& name)
@@ -50,100 +57,160 @@ int WindowKindByName(const std::string& name)
     throw UsageError("option --window: unknown window \"" + name + "\" (dB_0, dB_54, dB_67, dB_72, dB_92)");
 }
 
-int runDecode(const Args& args)
+namespace {
+// Keys print as other decoders print them: letters in upper case.
+char KeyChar(char key)
 {
-    ParsedArgs a(args, {{"hop", 0, true},
-                        {"min-run", 0, true},
-                        {"fft", 0, true},
-                        {"window", 0, true},
-                        {"reference", 0, false},
-                        {"stats", 0, false},
-                        {"blocks", 0, false},
-                        {"threads", 0, true},
-                        {"strict", 0, false}});
-    if (a.operands().size() != 1)
-        throw UsageError(a.operands().empty() ? "decode needs a FILE (or - for standard input)"
-                                              : "decode takes one FILE");
-    BlockSettings settings;
-    settings.fftSize = int(a.intValue("fft", 2048, 3, 1 << 20));
-    if (a.has("window"))
-        settings.windowKind = WindowKindByName(a.value("window"));
-    // Half-overlapping blocks and runs of two: every key of 40 ms and more is seen in at least
-    // two blocks, while a single block that a quiet gap pairs with a stale f2 is not a press
-    // (measured on the corpus of bench/compare_multimon.sh).
-    const int hop = int(a.intValue("hop", 1024, 1, CaptureBlockSize));
-    const int minRun = int(a.intValue("min-run", 2, 1, 1000000));
+    return char(std::toupper(static_cast<unsigned char>(key)));
+}
 
-    const bool reference = a.has("reference");
-    unsigned processors = std::thread::hardware_concurrency();
-    const int threads = int(a.intValue("threads", processors == 0 ? 1 : processors, 1, 256));
-    const bool everyBlock = a.has("blocks");
+struct Run {
+    double seconds = 0; // of sound
+    int rate = 0;
+};
 
-    auto started = std::chrono::steady_clock::now();
-    CaptureStream input(a.operands()[0]);
-    // Each block is analysed on its own, in parallel; what the pipeline carries from block
-    // to block (f1, f2) and the grouping into presses then run in stream order.
-    ParallelFor pool(threads);
-    const bool strict = a.has("strict");
-    std::vector<std::unique_ptr<BlockAnalyser>> analysers;
-    std::vector<std::unique_ptr<StrictKeyDetector>> strictDetectors;
-    for (int t = 0; t < pool.threads(); ++t) {
-        analysers.push_back(std::make_unique<BlockAnalyser>(settings, reference));
-        if (strict)
-            strictDetectors.push_back(std::make_unique<StrictKeyDetector>());
+// The receiver over the file at its own rate. The filter bank and the judgement of each span
+// run on the pool, a batch of sub-blocks at a time; the decision follows them in order.
+Run DecodeWithReceiver(CaptureStream& input, ParallelFor& pool, bool events)
+{
+    const int rate = input.nativeRate();
+    const DtmfFilterBank bank(rate);
+    DtmfDecision decision(bank);
+    const std::size_t L = std::size_t(bank.subBlockLength());
+    constexpr std::size_t History = DtmfDecision::Span - 1;
+
+    std::vector<DtmfEvent> happened;
+    auto print = [&] {
+        for (const DtmfEvent& e : happened) {
+            const double t = double(e.sample) / rate;
+            if (events)
+                std::printf("%.3f %c %s\n", t, KeyChar(e.key), e.down ? "down" : "up");
+            else if (e.down)
+                std::printf("%.3f %c\n", t, KeyChar(e.key));
+        }
+        if (!happened.empty())
+            std::fflush(stdout);
+        happened.clear();
+    };
+
+    // About a second of sound per batch keeps a pipe responsive and the memory small.
+    const std::size_t batchBlocks = std::max<std::size_t>(64, std::size_t(rate) / L);
+    std::vector<float> samples(batchBlocks * L);
+    std::vector<DtmfSubBlock> blocks(History + batchBlocks);
+    std::vector<DtmfDecision::Hit> hits(batchBlocks);
+    std::size_t have = 0; // samples in `samples`
+    std::size_t kept = 0; // sub-blocks of history at the front of `blocks`
+    long long index = 0;  // stream index of the first new sub-block
+    long long total = 0;
+    bool end = false;
+    while (!end) {
+        const std::size_t got = input.readNative(samples.data() + have, samples.size() - have);
+        end = got == 0;
+        have += got;
+        total += (long long)got;
+        // A file fills the batch; raw samples from a pipe are decoded as they come.
+        if (!end && have < samples.size() && !(input.streaming() && have >= L))
+            continue;
+        const std::size_t count = have / L;
+        if (count == 0)
+            continue;
+        DtmfSubBlock* fresh = blocks.data() + kept;
+        pool.run(count, [&](int, std::size_t begin, std::size_t stop) {
+            bank.analyse(samples.data() + begin * L, stop - begin, fresh + begin);
+        });
+        pool.run(count, [&](int, std::size_t begin, std::size_t stop) {
+            for (std::size_t i = begin; i < stop; ++i) {
+                const long long at = index + (long long)i;
+                hits[i] = DtmfDecision::EndsSpan(at) && kept + i >= History
+                              ? decision.judge(fresh + i - History)
+                              : DtmfDecision::Hit{};
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i)
+            decision.push(fresh[i], hits[i], happened);
+        print();
+        index += (long long)count;
+        // Keep the last sub-blocks for the next spans, and the samples not yet in a sub-block.
+        const std::size_t now = kept + count;
+        kept = std::min(History, now);
+        std::copy(blocks.begin() + std::ptrdiff_t(now - kept), blocks.begin() + std::ptrdiff_t(now),
+                  blocks.begin());
+        std::copy(samples.begin() + std::ptrdiff_t(count * L), samples.begin() + std::ptrdiff_t(have),
+                  samples.begin());
+        have -= count * L;
     }
-    std::vector<std::string> strictKeys;
+    // As if the recording went on quietly for one more span.
+    std::fill(samples.begin() + std::ptrdiff_t(have), samples.begin() + std::ptrdiff_t(have + L), 0.0f);
+    DtmfSubBlock block;
+    for (int i = 0; i < DtmfDecision::Span; ++i) {
+        bank.analyse(samples.data(), 1, &block);
+        decision.push(block, happened);
+        std::fill(samples.begin(), samples.begin() + std::ptrdiff_t(L), 0.0f);
+    }
+    decision.finish(happened);
+    print();
+    return {double(total) / rate, rate};
+}
+
+struct AnalyserOptions {
+    BlockSettings settings;
+    int hop = 1024, minRun = 2;
+    bool everyBlock = false;
+};
+
+AnalyserOptions ParseAnalyserOptions(const ParsedArgs& a)
+{
+    AnalyserOptions o;
+    o.settings.fftSize = int(a.intValue("fft", 2048, 3, 1 << 20));
+    if (a.has("window"))
+        o.settings.windowKind = WindowKindByName(a.value("window"));
+    // Half-overlapping blocks and runs of two: every key of 40 ms and more is seen in at least
+    // two blocks, while a single block that a quiet gap pairs with a stale f2 is not a press.
+    o.hop = int(a.intValue("hop", 1024, 1, CaptureBlockSize));
+    o.minRun = int(a.intValue("min-run", 2, 1, 1000000));
+    o.everyBlock = a.has("blocks");
+    return o;
+}
+
+// The window analyser's decision over the file in the capture format.
+Run DecodeWithAnalyser(CaptureStream& input, ParallelFor& pool, const AnalyserOptions& o)
+{
+    const BlockSettings& settings = o.settings;
+    const int hop = o.hop, minRun = o.minRun;
+    const bool everyBlock = o.everyBlock;
+
+    std::vector<std::unique_ptr<BlockAnalyser>> analysers;
+    for (int t = 0; t < pool.threads(); ++t)
+        analysers.push_back(std::make_unique<BlockAnalyser>(settings));
     KeyTracker tracker;
     BlockCutter cutter(CaptureBlockSize, hop);
     PressGrouper grouper(minRun);
     std::vector<BlockPeaks> peaks;
-    long long blocks = 0;
 
-    // A batch of blocks is analysed by the pool while the next stretch of the file is read;
-    // its keys then go through the tracker and the grouper in stream order.
-    BlockBatch batch;
-    bool inFlight = false;
-    auto collect = [&] {
-        if (!inFlight)
-            return;
-        pool.wait();
-        inFlight = false;
+    auto analyseBatch = [&] {
+        BlockBatch batch = cutter.take();
+        peaks.resize(batch.count);
+        pool.run(batch.count, [&](int t, std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i)
+                peaks[i] = analysers[std::size_t(t)]->analyse(batch.block(i), CaptureBlockSize);
+        });
+        // What the pipeline carries from block to block (f1, f2) and the grouping into
+        // presses run in stream order.
         for (std::size_t i = 0; i < batch.count; ++i) {
-            const std::string& key = strict ? strictKeys[i] : tracker.apply(peaks[i]);
-            const long long start = batch.start(i);
-            if (everyBlock && strict) {
-                std::printf("%.3f %s\n", double(start) / CaptureStream::Rate,
-                            key.empty() ? "-" : key.c_str());
-            } else if (everyBlock) {
-                std::printf("%.3f %s %.0f %.0f %.2f %.2f\n", double(start) / CaptureStream::Rate,
-                            key.empty() ? "-" : key.c_str(), tracker.f1(), tracker.f2(), tracker.a1(),
-                            tracker.a2());
-            } else if (auto press = grouper.feed(key, start)) {
+            std::string key = tracker.apply(peaks[i]);
+            for (char& c : key)
+                c = KeyChar(c);
+            const double start = double(batch.start(i)) / CaptureStream::Rate;
+            if (everyBlock)
+                std::printf("%.3f %s %.0f %.0f %.2f %.2f\n", start, key.empty() ? "-" : key.c_str(),
+                            tracker.f1(), tracker.f2(), tracker.a1(), tracker.a2());
+            else if (auto press = grouper.feed(key, batch.start(i)))
                 std::printf("%.3f %s\n", double(press->startSample) / CaptureStream::Rate,
                             press->key.c_str());
-            }
         }
-        blocks += (long long)batch.count;
         std::fflush(stdout);
     };
-    auto launch = [&] {
-        collect();
-        batch = cutter.take();
-        peaks.resize(batch.count);
-        strictKeys.resize(batch.count);
-        inFlight = true;
-        pool.start(batch.count, [&](int t, std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) {
-                if (strict)
-                    strictKeys[i] = strictDetectors[std::size_t(t)]->decide(batch.block(i));
-                else
-                    peaks[i] =
-                        analysers[std::size_t(t)]->analyse(batch.block(i), CaptureBlockSize);
-            }
-        });
-    };
 
-    // Half a second of sound per read keeps a pipe responsive; a file fills it at once.
     std::vector<std::uint8_t> chunk(std::size_t(CaptureStream::Rate) / 2);
     long long samples = 0;
     std::size_t gathered = 0;
@@ -151,31 +218,59 @@ int runDecode(const Args& args)
         samples += (long long)got;
         cutter.append(chunk.data(), got);
         gathered += got;
-        if (got < chunk.size()) {
-            // A stream that delivers less than asked: its keys are printed at once.
-            launch();
-            collect();
-            gathered = 0;
-        } else if (gathered >= std::size_t(CaptureStream::Rate) * 8) {
-            launch();
+        // A stream that delivers less than asked is decoded as it comes.
+        if (got < chunk.size() || gathered >= std::size_t(CaptureStream::Rate) * 4) {
+            analyseBatch();
             gathered = 0;
         }
     }
     cutter.finish();
-    launch();
-    collect();
+    analyseBatch();
+    return {double(samples) / CaptureStream::Rate, CaptureStream::Rate};
+}
+} // namespace
+
+int runDecode(const Args& args)
+{
+    ParsedArgs a(args, {{"hop", 0, true},
+                        {"min-run", 0, true},
+                        {"fft", 0, true},
+                        {"window", 0, true},
+                        {"stats", 0, false},
+                        {"blocks", 0, false},
+                        {"threads", 0, true},
+                        {"strict", 0, false},
+                        {"analyser", 0, false},
+                        {"events", 0, false}});
+    if (a.operands().size() != 1)
+        throw UsageError(a.operands().empty() ? "decode needs a FILE (or - for standard input)"
+                                              : "decode takes one FILE");
+    const bool analyser = a.has("analyser");
+    for (const char* option : {"hop", "min-run", "fft", "window", "blocks"})
+        if (!analyser && a.has(option))
+            throw UsageError(std::string("option --") + option + " belongs to --analyser");
+    if (analyser && (a.has("strict") || a.has("events")))
+        throw UsageError(std::string("option --") + (a.has("strict") ? "strict" : "events") +
+                         " does not go with --analyser");
+    const AnalyserOptions analyserOptions = analyser ? ParseAnalyserOptions(a) : AnalyserOptions{};
+    unsigned processors = std::thread::hardware_concurrency();
+    const int threads = int(a.intValue("threads", processors == 0 ? 1 : processors, 1, 256));
+
+    auto started = std::chrono::steady_clock::now();
+    CaptureStream input(a.operands()[0],
+                        analyser ? CaptureStream::Output::Capture : CaptureStream::Output::Native);
+    ParallelFor pool(threads);
+    const Run run = analyser ? DecodeWithAnalyser(input, pool, analyserOptions)
+                             : DecodeWithReceiver(input, pool, a.has("events"));
 
     if (a.has("stats")) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        double audio = double(samples) / CaptureStream::Rate;
-        long long referenceBlocks = 0;
-        for (const auto& an : analysers)
-            referenceBlocks += an->referenceBlocks();
         std::fprintf(stderr,
-                     "%s: %.3f s of sound (%d Hz, %d channel(s)), %lld blocks (%lld by the reference path), "
-                     "%d thread(s), %.3f s, %.0fx real time\n",
-                     input.path().c_str(), audio, input.sourceRate(), input.sourceChannels(), blocks,
-                     referenceBlocks, pool.threads(), seconds, seconds > 0 ? audio / seconds : 0.0);
+                     "%s: %.3f s of sound (%d Hz, %d channel(s)), decoded at %d Hz by the %s, %d thread(s), "
+                     "%.3f s, %.0fx real time\n",
+                     input.path().c_str(), run.seconds, input.sourceRate(), input.sourceChannels(), run.rate,
+                     analyser ? "analyser" : "receiver", pool.threads(), seconds,
+                     seconds > 0 ? run.seconds / seconds : 0.0);
     }
     return 0;
 }

@@ -3,11 +3,13 @@
 #include "block_decoder.h"
 #include "cli_args.h"
 #include "commands.h"
+#include "listen_keys.h"
 #include "quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <memory>
@@ -16,8 +18,8 @@ const char* const ListenHelp =
     "usage: dtmfscope-cli listen [options]\n"
     "\n"
     "Analyses the default recording device (44100 Hz, 8-bit, mono) as the window program does and\n"
-    "prints one line per key press: <seconds since the start> <key>. A press is a run of captured\n"
-    "blocks (2048 samples each) reporting the same key. Ctrl-C stops cleanly; an open recording is\n"
+    "prints one line per key press, when it is recognised: <seconds since the start> <key>. The\n"
+    "keys are recognised by the receiver of decode. Ctrl-C stops cleanly; an open recording is\n"
     "finished first.\n"
     "\n"
     "options:\n"
@@ -26,7 +28,9 @@ const char* const ListenHelp =
     "                   files in the current directory, as the window's \"record sound\" does\n"
     "  --threshold N    trigger threshold in percent of full scale (default 25)\n"
     "  --quiet-ms N     quiet time that switches the trigger off, in ms (default 2000)\n"
-    "  --min-run N      blocks a run needs before it counts as a press (default 1)\n"
+    "  --analyser       the window analyser's key decision instead: a press is a run of captured\n"
+    "                   blocks (2048 samples each) reporting the same key\n"
+    "  --min-run N      with --analyser, blocks a run needs before it counts as a press (default 1)\n"
     "  --seconds N      stop after N seconds (default: run until Ctrl-C)\n"
     "  -h, --help       this text\n";
 
@@ -45,6 +49,7 @@ int runListen(const Args& args)
                         {"threshold", 0, true},
                         {"quiet-ms", 0, true},
                         {"min-run", 0, true},
+                        {"analyser", 0, false},
                         {"seconds", 0, true}});
     if (!a.operands().empty())
         throw UsageError("listen takes no operands (\"" + a.operands()[0] + "\")");
@@ -52,7 +57,9 @@ int runListen(const Args& args)
     const int quietMs = int(a.intValue("quiet-ms", 2000, 0, 3600000));
     const int minRun = int(a.intValue("min-run", 1, 1, 1000000));
     const long long seconds = a.intValue("seconds", 0, 0, 100000000);
-    const bool levels = a.has("levels"), record = a.has("record");
+    const bool levels = a.has("levels"), record = a.has("record"), analyser = a.has("analyser");
+    if (a.has("min-run") && !analyser)
+        throw UsageError("option --min-run belongs to --analyser");
 
     QCoreApplication app(cliArgc(), cliArgv());
     std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
@@ -83,13 +90,21 @@ int runListen(const Args& args)
     std::string pendingKey;
     int lastLevel = 0;
     double lastNoise = 0, lastA0 = 0, lastF0 = 0;
+    ListenKeys receiverKeys(say);
+    if (!analyser)
+        QObject::connect(
+            dtmf.get(), &TDTMF::BlockCaptured, &app,
+            [&](TDTMF*, const std::uint8_t* data, std::size_t count) { receiverKeys.feed(data, count); });
     auto settle = [&] {
-        if (block < 0)
+        if (block < 0 || !analyser)
             return;
         if (auto press = grouper.feed(pendingKey, block * CaptureBlockSize)) {
             char time[32];
             std::snprintf(time, sizeof time, "%.3f ", double(press->startSample) / CaptureSampleRate);
-            say(time + press->key);
+            std::string key = press->key;
+            for (char& c : key)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            say(time + key);
         }
         pendingKey.clear();
     };
@@ -128,6 +143,7 @@ int runListen(const Args& args)
 
     app.exec();
     settle();
+    receiverKeys.finish();
     // Destroying the component closes the device and finishes an open recording.
     const bool recording = dtmf->analysis().Trigger.RecordingOpen;
     const std::string name = dtmf->analysis().Trigger.RecordFileName;

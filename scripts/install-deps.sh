@@ -15,9 +15,15 @@ TEST_TOOLS=(
   clang libclang-rt-14-dev openssl python3
 )
 
+# bench/compare_multimon.sh: the peer decoder and the makers of its talk-off sound.
+BENCH_TOOLS=(sox multimon-ng espeak-ng flite fluidsynth fluid-soundfont-gm python3 time)
+
 wanted=("${RUNTIME_AND_BUILD[@]}")
 if [ "${1:-}" = "--with-tests" ]; then
   wanted+=("${TEST_TOOLS[@]}")
+fi
+if [ "${1:-}" = "--with-bench" ]; then
+  wanted+=("${BENCH_TOOLS[@]}")
 fi
 
 missing=()

@@ -4,24 +4,46 @@
 
 #include <cctype>
 
-const std::array<DtmfKey, 16> DtmfKeyTable = {{
-    {'1', 1209, 697},
-    {'2', 1336, 690},
-    {'3', 1467, 690},
-    {'4', 1209, 770},
-    {'5', 1336, 770},
-    {'6', 1467, 772},
-    {'7', 1209, 852},
-    {'8', 1336, 858},
-    {'9', 1477, 862},
-    {'0', 1336, 941},
-    {'*', 1209, 941},
-    {'#', 1477, 941},
-    {'a', 1633, 697},
-    {'b', 1633, 770},
-    {'c', 1633, 852},
-    {'d', 1633, 941},
-}};
+namespace {
+constexpr bool FindOnKeypad(char lower, int& row, int& column)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            if (lower != 0 && DtmfKeypad[std::size_t(r)][c] == lower) {
+                row = r;
+                column = c;
+                return true;
+            }
+    return false;
+}
+
+// Where the analysis's table leaves the grid: its own high and low tone for these keys.
+constexpr DtmfKey Departures[] = {
+    {'2', 1336, 690}, {'3', 1467, 690}, {'6', 1467, 772}, {'8', 1336, 858}, {'9', 1477, 862},
+};
+
+constexpr std::array<DtmfKey, 16> MakeKeyTable()
+{
+    std::array<DtmfKey, 16> table{};
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const char key = DtmfKeyString[i];
+        int row = 0, column = 0;
+        FindOnKeypad(key, row, column);
+        table[i] = {key, DtmfColumnTonesHz[std::size_t(column)], DtmfRowTonesHz[std::size_t(row)]};
+        for (const DtmfKey& d : Departures)
+            if (d.key == key)
+                table[i] = d;
+    }
+    return table;
+}
+} // namespace
+
+constexpr std::array<DtmfKey, 16> DtmfKeyTable = MakeKeyTable();
+
+bool DtmfKeypadPosition(char key, int& row, int& column)
+{
+    return FindOnKeypad(char(std::tolower(static_cast<unsigned char>(key))), row, column);
+}
 
 bool InToneBand(double f, int toneHz)
 {

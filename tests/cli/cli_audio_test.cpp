@@ -57,7 +57,7 @@ TEST(CliAudio, SendPlaysWhatListenHears)
     for (const QString& line :
          QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         keys << line.section(' ', 1, 1);
-    EXPECT_EQ(keys.join(""), "7d0");
+    EXPECT_EQ(keys.join(""), "7D0");
 }
 
 // Ctrl-C while the trigger holds a recording open leaves a finished WAV file behind.

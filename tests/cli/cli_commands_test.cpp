@@ -12,6 +12,7 @@ using namespace clitest;
 
 namespace {
 const std::string AllKeys = "123a456b789c*0#d";
+const std::string AllKeysPrinted = "123A456B789C*0#D"; // letters print in upper case
 
 std::string keysOf(const QString& decodeOutput)
 {
@@ -41,13 +42,23 @@ TEST_F(CliTest, DecodeFindsEveryKeyInAnyFormat)
         {"u8-44100.wav", 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1},
         {"float-22050.wav", 22050, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1},
         {"s16-48000-stereo.flac", 48000, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2},
+        {"s16-8000.wav", 8000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1},
+        {"s16-6000.wav", 6000, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1}, // resampled to 8000 Hz
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeSound(file(c.name), dtmfSequence(AllKeys, 100, 100, c.rate), c.rate, c.format, c.channels);
-        CliRun r = runCli({"decode", qfile(c.name)});
-        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        EXPECT_EQ(keysOf(r.out), AllKeys);
+        for (const char* mode : {"", "--analyser"}) {
+            SCOPED_TRACE(mode);
+            if (*mode && c.rate < 8000)
+                continue; // the analyser's 44.1 kHz capture format has no room for such files
+            QStringList args = {"decode", qfile(c.name)};
+            if (*mode)
+                args.insert(1, mode);
+            CliRun r = runCli(args);
+            EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+            EXPECT_EQ(keysOf(r.out), AllKeysPrinted);
+        }
     }
 }
 
@@ -56,13 +67,26 @@ TEST_F(CliTest, DecodePrintsEachPressOnceWithItsStart)
     // Keys at 0.1 s, 0.4 s and 0.7 s (100 ms tones, 200 ms gaps); "55" must stay two presses.
     writeSound(file("seq.wav"), dtmfSequence("155", 100, 200, 44100), 44100,
                SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const double starts[] = {0.1, 0.4, 0.7};
+    CliRun r = runCli({"decode", qfile("seq.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(lines[i].section(' ', 0, 0).toDouble(), starts[i], 0.003) << lines[i].toStdString();
+
+    CliRun events = runCli({"decode", "--events", qfile("seq.wav")});
+    EXPECT_EQ(events.out.count(" down\n"), 3) << events.out.toStdString();
+    EXPECT_TRUE(events.out.contains(
+        QRegularExpression("^0\\.(19[7-9]|20[0-3]) 1 up$", QRegularExpression::MultilineOption)))
+        << events.out.toStdString();
+
     for (const char* hop : {"2048", "1024", "512"}) {
-        SCOPED_TRACE(std::string("hop ") + hop);
-        CliRun r = runCli({"decode", "--hop", hop, qfile("seq.wav")});
-        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-        QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 3) << r.out.toStdString();
-        const double starts[] = {0.1, 0.4, 0.7};
+        SCOPED_TRACE(std::string("--analyser --hop ") + hop);
+        CliRun a = runCli({"decode", "--analyser", "--hop", hop, qfile("seq.wav")});
+        ASSERT_EQ(a.exitCode, 0) << a.err.toStdString();
+        lines = a.out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3) << a.out.toStdString();
         for (int i = 0; i < 3; ++i) {
             double t = lines[i].section(' ', 0, 0).toDouble();
             // the first block holding part of the tone starts at most one block before it
@@ -72,19 +96,33 @@ TEST_F(CliTest, DecodePrintsEachPressOnceWithItsStart)
     }
 }
 
-TEST_F(CliTest, DecodeReadsRawCaptureBytesFromStandardInput)
+// Standard input carries raw capture bytes or a sound file; an empty pipe is no keys.
+TEST_F(CliTest, DecodeReadsRawSamplesOrSoundFilesFromStandardInput)
 {
     std::vector<float> s = dtmfSequence("9*d", 80, 80, 44100);
     QByteArray raw;
     for (float x : s)
         raw.append(char(std::uint8_t(std::lround(x * 127) + 128)));
-    CliRun r = runCli({"decode", "-"}, raw);
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(keysOf(r.out), "9*d");
-    // The same bytes read through the file path and through the reference analysis agree.
-    CliRun ref = runCli({"decode", "--reference", "--hop", "1024", "-"}, raw);
-    CliRun fast = runCli({"decode", "--hop", "1024", "-"}, raw);
-    EXPECT_EQ(ref.out, fast.out);
+    for (const char* mode : {"", "--analyser"}) {
+        SCOPED_TRACE(mode);
+        QStringList args = {"decode", "-"};
+        if (*mode)
+            args.insert(1, mode);
+        CliRun r = runCli(args, raw);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(keysOf(r.out), "9*D");
+    }
+    for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_FLAC | SF_FORMAT_PCM_16}) {
+        writeSound(file("pipe.snd"), dtmfSequence("0#a", 80, 80, 16000), 16000, format);
+        std::ifstream in(file("pipe.snd"), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        CliRun r = runCli({"decode", "-"}, QByteArray(bytes.data(), qsizetype(bytes.size())));
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(keysOf(r.out), "0#A") << format;
+    }
+    CliRun broken = runCli({"decode", "-"}, QByteArray("RIFF\x10\0\0\0WAVEjunk", 16));
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_TRUE(broken.err.contains("standard input")) << broken.err.toStdString();
 }
 
 TEST_F(CliTest, DecodeFindsNothingInSilenceAndShortFiles)
@@ -104,6 +142,8 @@ TEST_F(CliTest, ErrorsSayWhatAndWhichFile)
 {
     std::ofstream(file("notes.wav")) << "this is not a sound file\n";
     std::filesystem::create_directories(file("folder.wav"));
+    // A header that declares one sample per second: refused at once, not resampled for hours.
+    writeSound(file("rate-1.wav"), std::vector<float>(32000, 0.1f), 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     struct Case {
         QStringList args;
         int status;
@@ -115,9 +155,12 @@ TEST_F(CliTest, ErrorsSayWhatAndWhichFile)
         {{"decode"}, 2, "FILE"},
         {{"decode", "a.wav", "b.wav"}, 2, "one FILE"},
         {{"decode", "--bogus", qfile("notes.wav")}, 2, "--bogus"},
-        {{"decode", "--hop", "0", qfile("notes.wav")}, 2, "--hop"},
-        {{"decode", "--hop", "many", qfile("notes.wav")}, 2, "many"},
-        {{"decode", "--window", "dB_1", qfile("notes.wav")}, 2, "dB_1"},
+        {{"decode", "--analyser", "--hop", "0", qfile("notes.wav")}, 2, "--hop"},
+        {{"decode", "--analyser", "--hop", "many", qfile("notes.wav")}, 2, "many"},
+        {{"decode", "--analyser", "--window", "dB_1", qfile("notes.wav")}, 2, "dB_1"},
+        {{"decode", "--hop", "512", qfile("notes.wav")}, 2, "--analyser"},
+        {{"decode", "--reference", qfile("notes.wav")}, 2, "--reference"},
+        {{"decode", qfile("rate-1.wav")}, 1, "below 4000 Hz"},
         {{"frobnicate"}, 2, "frobnicate"},
         {{}, 2, "usage"},
     };
@@ -136,6 +179,7 @@ TEST_F(CliTest, HelpForEveryCommand)
         CliRun r = runCli({cmd, "--help"});
         EXPECT_EQ(r.exitCode, 0) << cmd;
         EXPECT_TRUE(r.out.startsWith(QString("usage: dtmfscope-cli ") + cmd)) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains("%%")) << cmd; // texts printed as they are, not as formats
     }
     CliRun r = runCli({"--help"});
     EXPECT_EQ(r.exitCode, 0);
@@ -201,7 +245,7 @@ TEST_F(CliTest, SendRendersKeysThatDecodeAgain)
     QStringList lines = d.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << d.out.toStdString();
     EXPECT_EQ(lines[0].section(' ', 1), "1");
-    EXPECT_EQ(lines[1].section(' ', 1), "a");
+    EXPECT_EQ(lines[1].section(' ', 1), "A");
     EXPECT_EQ(lines[2].section(' ', 1), "#");
     EXPECT_NEAR(lines[2].section(' ', 0, 0).toDouble(), 4 * 0.310, 2048.0 / 44100);
 

@@ -1,9 +1,7 @@
-// The decoder of dtmfscope-cli: its fast path must give every block the key the live
-// pipeline gives, and the cutting and grouping must not lose or invent presses.
+// The analyser path of dtmfscope-cli decode: the pipeline's carried f2, and the cutting and
+// grouping must not lose or invent presses.
 #include "block_decoder.h"
 #include "cli_args.h"
-#include "dtmf_keys.h"
-#include "strict_detector.h"
 
 #include <gtest/gtest.h>
 
@@ -35,64 +33,17 @@ std::vector<std::uint8_t> makeBlock(const std::vector<Tone>& tones, double noise
 }
 } // namespace
 
-// Random DTMF-like blocks (offsets, twist, noise), quiet blocks and degenerate ones, in one
-// stream: the fast path and the library's ComputeSpectrum/EvaluateSpectrum give the same key,
-// f1 and f2 for every block, also where f2 is carried over from an earlier block.
-TEST(BlockAnalyser, FastPathGivesTheKeysOfTheLivePipeline)
-{
-    for (int windowKind : {5, 1, 3}) {
-        SCOPED_TRACE("window kind " + std::to_string(windowKind));
-        BlockSettings settings;
-        settings.windowKind = windowKind;
-        BlockKeyDecider fast(settings), reference(settings, true);
-        std::mt19937 rng(7);
-        std::uniform_real_distribution<double> u(0, 1);
-        const int lows[] = {697, 770, 852, 941}, highs[] = {1209, 1336, 1477, 1633};
-        int keys = 0;
-        for (int i = 0; i < 2000; ++i) {
-            std::vector<std::uint8_t> b;
-            switch (i % 6) {
-            case 0: // silence, or one click: every bin equal
-                b.assign(Block, 128);
-                if (i % 12 == 0)
-                    b[std::size_t(i % Block)] = 200;
-                break;
-            case 1: // dither-level noise: no bin reaches 0 dB, f2 stays from before
-                b = makeBlock({}, 0.6, rng);
-                break;
-            default: {
-                double off = 1 + (u(rng) - 0.5) * 0.08, twist = std::pow(10, (u(rng) - 0.5) * 12 / 20);
-                double amp = 50 * std::pow(10, -u(rng) * 2);
-                b = makeBlock({{lows[i % 4] * off, amp, u(rng) * 6},
-                               {highs[(i / 4) % 4] * off, amp * twist, u(rng) * 6}},
-                              u(rng) * 20, rng);
-            }
-            }
-            const std::string kf = fast.decide(b.data(), b.size());
-            const std::string kr = reference.decide(b.data(), b.size());
-            ASSERT_EQ(kf, kr) << "block " << i;
-            ASSERT_EQ(fast.tracker().f1(), reference.tracker().f1()) << "block " << i;
-            ASSERT_EQ(fast.tracker().f2(), reference.tracker().f2()) << "block " << i;
-            keys += !kf.empty();
-        }
-        EXPECT_GT(keys, 100); // the table exercised the keys, not only their absence
-        EXPECT_GT(fast.analyser().fastBlocks(), 1300);
-    }
-}
-
 // A block whose strongest bin is in a key's band finds the key from an f2 left by an earlier
 // block, when no bin of its own reaches 0 dB: the live pipeline does the same.
 TEST(KeyTracker, KeepsF2WhenNoBinQualifies)
 {
     std::mt19937 rng(1);
-    BlockKeyDecider fast, reference({}, true);
+    BlockKeyDecider d;
     auto key5 = makeBlock({{770, 40, 0}, {1336, 40, 1}}, 0, rng);
     auto weak1336 = makeBlock({{1336, 0.8, 0}}, 0, rng); // about -8 dB: f1 only
-    for (BlockKeyDecider* d : {&fast, &reference}) {
-        EXPECT_EQ(d->decide(key5.data(), Block), "5");
-        EXPECT_EQ(d->decide(weak1336.data(), Block), "5");
-        EXPECT_NEAR(d->tracker().f1(), 62 * 44100.0 / 2048, 1e-9);
-    }
+    EXPECT_EQ(d.decide(key5.data(), Block), "5");
+    EXPECT_EQ(d.decide(weak1336.data(), Block), "5");
+    EXPECT_NEAR(d.tracker().f1(), 62 * 44100.0 / 2048, 1e-9);
 }
 
 TEST(BlockCutter, CutsEveryHopAndPadsTheUncoveredTail)
@@ -190,44 +141,4 @@ TEST(ParsedArgs, RejectsWhatItDoesNotKnow)
         ParsedArgs a({std::string("--hop=") + v}, specs);
         EXPECT_THROW(a.intValue("hop", 0, 1, 2048), UsageError) << v;
     }
-}
-
-// --strict holds to the receiver limits: offsets up to 1.5 % pass and 3.5 % fail, twist up to
-// 4 dB passes and 10 dB fails, harmonics of a voice (several partials per group) never pass.
-TEST(StrictKeyDetector, AcceptsAndRejectsAtTheReceiverLimits)
-{
-    struct Case {
-        const char* what;
-        double offset, twistDb, noise;
-        bool key;
-    } cases[] = {
-        {"exact", 0, 0, 0, true},        {"+1.5 %", 0.015, 0, 0, true},     {"-1.5 %", -0.015, 0, 0, true},
-        {"+3.5 %", 0.035, 0, 0, false},  {"-3.5 %", -0.035, 0, 0, false},   {"+4 dB twist", 0, 4, 0, true},
-        {"-4 dB twist", 0, -4, 0, true}, {"+10 dB twist", 0, 10, 0, false}, {"0 dB SNR", 0, 0, 10, true},
-    };
-    StrictKeyDetector strict;
-    std::mt19937 rng(3);
-    const char* rows[] = {"123a", "456b", "789c", "*0#d"};
-    const double lows[] = {697, 770, 852, 941}, highs[] = {1209, 1336, 1477, 1633};
-    for (const Case& c : cases) {
-        for (int r = 0; r < 4; ++r) {
-            for (int col = 0; col < 4; ++col) {
-                double amp = 10; // each tone; the noise of "0 dB SNR" has the power of both
-                double tw = std::pow(10, c.twistDb / 40);
-                auto b = makeBlock(
-                    {{lows[r] * (1 + c.offset), amp / tw, 0.3}, {highs[col] * (1 + c.offset), amp * tw, 1.1}},
-                    c.noise, rng, r * 977 + col);
-                std::string want = c.key ? std::string(1, rows[r][col]) : std::string();
-                EXPECT_EQ(strict.decide(b.data()), want) << c.what << ", key " << rows[r][col];
-            }
-        }
-    }
-    // A voiced sound: 140 Hz with falling harmonics, some of them near row and column tones.
-    std::vector<Tone> voice;
-    for (int h = 1; h <= 20; ++h)
-        voice.push_back({140.0 * h, 40.0 / h, h * 0.7});
-    auto b = makeBlock(voice, 0.5, rng);
-    EXPECT_EQ(strict.decide(b.data()), "");
-    std::vector<std::uint8_t> silence(Block, 128);
-    EXPECT_EQ(strict.decide(silence.data()), "");
 }

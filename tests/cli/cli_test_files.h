@@ -1,5 +1,7 @@
 #pragma once
 // Small sound files for the command tests, and a way to run dtmfscope-cli.
+#include "dtmf_keys.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -42,16 +44,12 @@ inline CliRun runCli(const QStringList& args, const QByteArray& input = {}, int 
 // Standard DTMF grid (the test signals are made as a telephone makes them).
 inline bool standardTones(char key, double& low, double& high)
 {
-    static const char* rows[] = {"123a", "456b", "789c", "*0#d"};
-    static const double lows[] = {697, 770, 852, 941}, highs[] = {1209, 1336, 1477, 1633};
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            if (rows[r][c] == key) {
-                low = lows[r];
-                high = highs[c];
-                return true;
-            }
-    return false;
+    int row = 0, column = 0;
+    if (!DtmfKeypadPosition(key, row, column))
+        return false;
+    low = DtmfRowTonesHz[std::size_t(row)];
+    high = DtmfColumnTonesHz[std::size_t(column)];
+    return true;
 }
 
 // Keys of `toneMs` each followed by `gapMs` of silence, after 100 ms of silence, at `rate`.

@@ -1,0 +1,469 @@
+#include "dtmf_receiver.h"
+
+#include "dtmf_keys.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+
+namespace {
+constexpr double SubBlockSeconds = 0.003125;
+constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of the rate: not probed
+
+// The limits of the decision (see the header).
+constexpr double ToleranceShare = 0.025; // measured offset, share of the nominal frequency
+constexpr double TrackShare = 0.03;      // largest offset undone before summing
+constexpr double MinAmplitude = 0.00316; // -50 dBFS
+constexpr double MaxTwistDb = 10;        // either way
+constexpr double RelativePeakDb = 8;     // over the other tones of the group
+constexpr double MinToneShare = 0.12;    // of the span's energy
+constexpr double HarmonicDb = 15;        // below the tone
+constexpr double HarmonicOverNoise = 8;  // a harmonic weaker than this times the noise is noise
+constexpr double MinSeconds = 0.026;     // tone pair length for a key
+constexpr float SoundingShare = 0.5f;    // a sub-block sounds when its pair reaches this share
+constexpr int QuietToEnd = 6;            // the pair silent in 6 of the last 8 sub-blocks ends a key
+constexpr int MissesToEnd = 8;           // or this many failing spans in a row (50 ms)
+constexpr int MissesToDrop = 2;          // before it is down, two failing spans drop a key
+
+float DbPower(double db)
+{
+    return float(std::pow(10.0, db / 10));
+}
+
+// The Goertzel recurrences of all probes side by side, s = x + 2 cos w s1 - s2, W probes to a
+// vector V; the sample's sum and square beside them.
+template <typename V, int W>
+inline __attribute__((always_inline)) void Recur(const float* coef, const float* x, int length, float* s1out,
+                                                 float* s2out, float& sum, float& energy)
+{
+    constexpr int G = DtmfProbeCount / W;
+    V c[G], s1[G], s2[G];
+    for (int j = 0; j < G; ++j) {
+        __builtin_memcpy(&c[j], coef + W * j, sizeof(V));
+        s1[j] = V{};
+        s2[j] = V{};
+    }
+    float s = 0, e = 0;
+    for (int n = 0; n < length; ++n) {
+        const float v = x[n];
+        for (int j = 0; j < G; ++j) {
+            const V next = c[j] * s1[j] + (v - s2[j]);
+            s2[j] = s1[j];
+            s1[j] = next;
+        }
+        s += v;
+        e += v * v;
+    }
+    __builtin_memcpy(s1out, s1, sizeof s1);
+    __builtin_memcpy(s2out, s2, sizeof s2);
+    sum = s;
+    energy = e;
+}
+
+using V4 = float __attribute__((vector_size(16)));
+using V8 = float __attribute__((vector_size(32)));
+
+void RecurPortable(const float* coef, const float* x, int length, float* s1, float* s2, float& sum,
+                   float& energy)
+{
+    Recur<V4, 4>(coef, x, length, s1, s2, sum, energy);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Where the processor has them, 256-bit vectors and fused multiply-add: twice the speed.
+__attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const float* x, int length, float* s1,
+                                                   float* s2, float& sum, float& energy)
+{
+    Recur<V8, 8>(coef, x, length, s1, s2, sum, energy);
+}
+
+using RecurFunction = void (*)(const float*, const float*, int, float*, float*, float&, float&);
+RecurFunction ChooseRecur()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? RecurAvx2 : RecurPortable;
+}
+const RecurFunction RecurBest = ChooseRecur();
+#else
+constexpr auto RecurBest = RecurPortable;
+#endif
+} // namespace
+
+DtmfFilterBank::DtmfFilterBank(double sampleRate) : rate_(sampleRate)
+{
+    if (!(sampleRate >= MinSampleRate))
+        throw std::invalid_argument("DTMF receiver: a sample rate of " + std::to_string(sampleRate) +
+                                    " Hz is below 8000 Hz");
+    length_ = std::max(1, int(std::lround(rate_ * SubBlockSeconds)));
+    for (int t = 0; t < 8; ++t) {
+        const double f = t < 4 ? DtmfRowTonesHz[std::size_t(t)] : DtmfColumnTonesHz[std::size_t(t - 4)];
+        for (int h = 1; h <= 3; ++h) {
+            const double hz = f * h;
+            hz_[std::size_t((h - 1) * 8 + t)] = h == 1 || hz < HarmonicLimitOfRate * rate_ ? hz : 0;
+        }
+    }
+    for (std::size_t p = 0; p < hz_.size(); ++p) {
+        const double w = 2 * std::numbers::pi * hz_[p] / rate_;
+        coef_[p] = float(2 * std::cos(w));
+        cos_[p] = float(std::cos(w));
+        sin_[p] = float(std::sin(w));
+        finishRe_[p] = float(std::cos(w * (length_ - 1)));
+        finishIm_[p] = float(-std::sin(w * (length_ - 1)));
+    }
+}
+
+void DtmfFilterBank::analyse(const float* samples, std::size_t count, DtmfSubBlock* out) const
+{
+    const int L = length_;
+    float s1[DtmfProbeCount], s2[DtmfProbeCount];
+    for (std::size_t b = 0; b < count; ++b) {
+        const float* x = samples + b * std::size_t(L);
+        float sum = 0, energy = 0;
+        RecurBest(coef_.data(), x, L, s1, s2, sum, energy);
+        DtmfSubBlock& o = out[b];
+        for (std::size_t p = 0; p < std::size_t(DtmfProbeCount); ++p) {
+            // y = s1 - e^{-iw} s2 = sum x[n] e^{iw(L-1-n)}; times e^{-iw(L-1)} gives the DFT.
+            const float yr = s1[p] - cos_[p] * s2[p], yi = sin_[p] * s2[p];
+            o.re[p] = yr * finishRe_[p] - yi * finishIm_[p];
+            o.im[p] = yr * finishIm_[p] + yi * finishRe_[p];
+        }
+        o.sum = sum;
+        o.energy = energy;
+    }
+}
+
+// --- decision -----------------------------------------------------------------------------
+
+namespace {
+constexpr int Span = DtmfDecision::Span;
+
+// Angle to (-pi, pi].
+float Wrap(float a)
+{
+    constexpr float Pi = std::numbers::pi_v<float>, TwoPi = 2 * std::numbers::pi_v<float>;
+    return a - TwoPi * std::floor((a + Pi) / TwoPi);
+}
+} // namespace
+
+DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
+    : length_(bank.subBlockLength()), rate_(bank.sampleRate())
+{
+    for (int p = 0; p < DtmfProbeCount; ++p) {
+        const double hz = bank.probeHz(p);
+        hz_[std::size_t(p)] = hz;
+        const double w = 2 * std::numbers::pi * hz / rate_;
+        stepRe_[std::size_t(p)] = float(std::cos(w * length_));
+        stepIm_[std::size_t(p)] = float(-std::sin(w * length_));
+        maxTurn_[std::size_t(p)] = float(2 * std::numbers::pi * TrackShare * hz * length_ / rate_);
+    }
+    levels_.reserve(64);
+}
+
+DtmfDecision::Aligned DtmfDecision::align(const DtmfSubBlock* span, int probe) const
+{
+    const std::size_t p = std::size_t(probe);
+    Aligned a;
+    float rr = 1, ri = 0;
+    for (int k = 0; k < Span; ++k) {
+        const float cr = span[k].re[p], ci = span[k].im[p];
+        a.re[k] = cr * rr - ci * ri;
+        a.im[k] = cr * ri + ci * rr;
+        const float nr = rr * stepRe_[p] - ri * stepIm_[p];
+        ri = rr * stepIm_[p] + ri * stepRe_[p];
+        rr = nr;
+    }
+    return a;
+}
+
+DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone* tone, int harmonic) const
+{
+    const std::size_t p = std::size_t(probe);
+    const float* ar = a.re;
+    const float* ai = a.im;
+    Tone t;
+    if (tone) {
+        t.turn = tone->turn * float(harmonic);
+    } else {
+        // Coarse: the mean advance from one sub-block to the next (a tone 127 Hz away from
+        // the probe still reads as 127 Hz). Fine: from the first half to the second, which
+        // is four sub-blocks on and so ambiguous by a quarter turn of the coarse step.
+        float zr = 0, zi = 0;
+        for (int k = 0; k + 1 < Span; ++k) {
+            zr += ar[k + 1] * ar[k] + ai[k + 1] * ai[k];
+            zi += ai[k + 1] * ar[k] - ar[k + 1] * ai[k];
+        }
+        float h1r = 0, h1i = 0, h2r = 0, h2i = 0;
+        for (int k = 0; k < Span / 2; ++k) {
+            h1r += ar[k];
+            h1i += ai[k];
+            h2r += ar[k + Span / 2];
+            h2i += ai[k + Span / 2];
+        }
+        const float coarse = std::atan2(zi, zr);
+        const float half = std::atan2(h2i * h1r - h2r * h1i, h2r * h1r + h2i * h1i);
+        const float turn = coarse + Wrap(half - coarse * (Span / 2)) / (Span / 2);
+        t.offsetHz = float(turn * rate_ / (2 * std::numbers::pi * length_));
+        t.turn = std::clamp(turn, -maxTurn_[p], maxTurn_[p]);
+    }
+    // Sum with the offset undone; a harmonic lies near a column tone (2 x 697 = 1394 by
+    // 1336), and tapering its span keeps that tone's leakage down.
+    static constexpr float Taper[Span] = {0.25f, 0.75f, 1.25f, 1.75f, 1.75f, 1.25f, 0.75f, 0.25f};
+    const float vr = std::cos(t.turn), vi = -std::sin(t.turn);
+    float xr = 0, xi = 0, wr = 1, wi = 0;
+    for (int k = 0; k < Span; ++k) {
+        const float g = tone ? Taper[k] : 1.0f;
+        xr += g * (ar[k] * wr - ai[k] * wi);
+        xi += g * (ar[k] * wi + ai[k] * wr);
+        const float nr = wr * vr - wi * vi;
+        wi = wr * vi + wi * vr;
+        wr = nr;
+    }
+    t.energy = xr * xr + xi * xi;
+    return t;
+}
+
+DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
+{
+    const float n = float(Span * length_);
+    // |X| of a tone of amplitude a over n samples is a n / 2.
+    const float minEnergy = float(MinAmplitude * MinAmplitude) * n * n / 4;
+    // The strongest of each group at its nominal frequency over the span (25 ms: the
+    // neighbour of a tone is at least 20 dB down). Most spans (silence, weak sound) end here.
+    Aligned aligned[8];
+    float nominal[8];
+    int row = 0, column = 4;
+    for (int p = 0; p < 8; ++p) {
+        aligned[p] = align(span, p);
+        float xr = 0, xi = 0;
+        for (int k = 0; k < Span; ++k) {
+            xr += aligned[p].re[k];
+            xi += aligned[p].im[k];
+        }
+        nominal[p] = xr * xr + xi * xi;
+        if (p < 4 && nominal[p] > nominal[row])
+            row = p;
+        if (p >= 4 && nominal[p] > nominal[column])
+            column = p;
+    }
+    // An offset of 3 % costs up to 7 dB at the nominal frequency.
+    if (nominal[row] * 5 < minEnergy || nominal[column] * 5 < minEnergy)
+        return {};
+    double sum = 0, energy = 0;
+    for (int k = 0; k < Span; ++k) {
+        sum += span[k].sum;
+        energy += span[k].energy;
+    }
+    energy -= sum * sum / n;
+    if (2 * 5 * (double(nominal[row]) + nominal[column]) / n < MinToneShare * energy)
+        return {};
+
+    Tone tones[8];
+    tones[row] = measure(aligned[row], row);
+    tones[column] = measure(aligned[column], column);
+    const float er = tones[row].energy, ec = tones[column].energy;
+    if (er < minEnergy || ec < minEnergy)
+        return {};
+    if (er > ec * DbPower(MaxTwistDb) || ec > er * DbPower(MaxTwistDb))
+        return {};
+    // A tone's energy over the span is 2 |X|^2 / n.
+    const double tonesEnergy = 2 * (double(er) + ec) / n;
+    if (tonesEnergy < MinToneShare * energy)
+        return {};
+    for (int p : {row, column})
+        if (std::fabs(tones[p].offsetHz) > ToleranceShare * hz_[std::size_t(p)])
+            return {};
+    const float peak = DbPower(RelativePeakDb);
+    for (int p = 0; p < 8; ++p)
+        if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec))
+            return {};
+    // White noise of the rest's energy would give |X|^2 of that energy at any frequency; a
+    // harmonic must stand out of it to count.
+    const float noise = float(std::max(0.0, energy - tonesEnergy)) * HarmonicOverNoise;
+    const float harmonic = DbPower(-HarmonicDb);
+    for (int p : {row, column}) {
+        for (int h = 1; h <= 2; ++h) {
+            const int q = p + 8 * h;
+            // The second harmonics of 697, 770 and 852 Hz lie 4.3 % above the column tones
+            // of keys 2, 6 and c, too near to tell apart in 25 ms.
+            const int other = p == row ? column : row;
+            if (hz_[std::size_t(q)] <= 0 ||
+                std::fabs(hz_[std::size_t(q)] / hz_[std::size_t(other)] - 1) < 0.05)
+                continue;
+            const float eh = measure(align(span, q), q, &tones[p], h + 1).energy;
+            if (eh > tones[p].energy * harmonic && eh > noise)
+                return {};
+        }
+    }
+    Hit hit;
+    hit.key = DtmfKeypad[std::size_t(row)][column - 4];
+    hit.row = row;
+    hit.column = column - 4;
+    // |X| over the span is Span times a sub-block's |C| for a steady tone.
+    hit.level = std::sqrt(std::sqrt(er) * std::sqrt(ec)) / Span;
+    return hit;
+}
+
+float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
+{
+    const std::size_t r = std::size_t(runRow_), c = std::size_t(runColumn_ + 4);
+    const float ar = std::sqrt(b.re[r] * b.re[r] + b.im[r] * b.im[r]);
+    const float ac = std::sqrt(b.re[c] * b.re[c] + b.im[c] * b.im[c]);
+    return std::sqrt(ar * ac);
+}
+
+void DtmfDecision::endRun(std::vector<DtmfEvent>& events)
+{
+    if (down_ && lastOn_ >= 0) {
+        const double end = (double(lastOn_) + std::min(1.0f, lastOnShare_)) * length_;
+        events.push_back({false, runKey_, std::llround(end)});
+    }
+    runKey_ = 0;
+    misses_ = 0;
+    down_ = false;
+    levels_.clear();
+    lastOn_ = -1;
+}
+
+void DtmfDecision::push(const DtmfSubBlock& block, std::vector<DtmfEvent>& events)
+{
+    const std::size_t at = std::size_t(pushed_ % Span);
+    ring_[at] = block;
+    ring_[at + Span] = block;
+    if (!EndsSpan(pushed_)) {
+        ++pushed_;
+        return;
+    }
+    // The span ends at `at`: it starts right after it in the doubled ring.
+    const Hit hit = judge(&ring_[at + 1]);
+    ++pushed_;
+    track(hit, events);
+}
+
+void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vector<DtmfEvent>& events)
+{
+    const std::size_t at = std::size_t(pushed_ % Span);
+    ring_[at] = block;
+    ring_[at + Span] = block;
+    const bool ends = EndsSpan(pushed_);
+    ++pushed_;
+    if (ends)
+        track(judged, events);
+}
+
+void DtmfDecision::track(const Hit& hit, std::vector<DtmfEvent>& events)
+{
+    const long long spanFirst = pushed_ - Span;
+    lastHit_ = hit.key;
+    if (runKey_ != 0 && hit.key != 0 && hit.key != runKey_)
+        endRun(events); // another key
+    if (runKey_ == 0) {
+        if (hit.key == 0)
+            return;
+        runKey_ = hit.key;
+        runRow_ = hit.row;
+        runColumn_ = hit.column;
+        runFirst_ = runEnd_ = spanFirst;
+        reference_ = 0;
+        quiet_ = 0;
+        misses_ = 0;
+    }
+    if (hit.key == runKey_) {
+        misses_ = 0;
+        reference_ = std::max(reference_, hit.level);
+    } else {
+        ++misses_;
+    }
+    // The sub-blocks the span added: does the pair sound in them?
+    for (long long s = std::max(runEnd_, spanFirst); s < pushed_; ++s) {
+        const float a = pairAmplitude(ring_[std::size_t(s % Span)]);
+        if (!down_)
+            levels_.push_back(a);
+        const float share = a / reference_;
+        const bool sounds = share >= SoundingShare;
+        if (sounds) {
+            lastOn_ = s;
+            lastOnShare_ = share;
+        }
+        // One bit per sub-block, newest lowest: a lone blip of noise does not hold a key.
+        quiet_ = (quiet_ << 1) | (sounds ? 0u : 1u);
+    }
+    runEnd_ = pushed_;
+    const bool ended = down_ ? std::popcount(quiet_ & 0xFFu) >= QuietToEnd || misses_ >= MissesToEnd
+                             : misses_ >= MissesToDrop;
+    if (ended) {
+        endRun(events);
+        return;
+    }
+    if (down_ || hit.key != runKey_)
+        return;
+    // How long the pair has sounded, each sub-block with its share of the key's level.
+    double sounded = 0;
+    long long firstOn = -1;
+    float firstShare = 0;
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+        const float share = levels_[i] / reference_;
+        if (share < SoundingShare)
+            continue;
+        if (firstOn < 0) {
+            firstOn = runFirst_ + (long long)i;
+            firstShare = share;
+        }
+        sounded += std::min(1.0f, share);
+    }
+    if (firstOn >= 0 && sounded * length_ >= MinSeconds * rate_) {
+        down_ = true;
+        levels_.clear();
+        const double start = (double(firstOn) + 1 - std::min(1.0f, firstShare)) * length_;
+        events.push_back({true, runKey_, std::llround(start)});
+    }
+}
+
+void DtmfDecision::finish(std::vector<DtmfEvent>& events)
+{
+    endRun(events);
+}
+
+// --- receiver -----------------------------------------------------------------------------
+
+DtmfReceiver::DtmfReceiver(double sampleRate) : bank_(sampleRate), decision_(bank_)
+{
+    pending_.reserve(std::size_t(bank_.subBlockLength()));
+}
+
+void DtmfReceiver::feed(const float* samples, std::size_t count, std::vector<DtmfEvent>& events)
+{
+    const std::size_t L = std::size_t(bank_.subBlockLength());
+    std::size_t i = 0;
+    if (!pending_.empty()) {
+        const std::size_t take = std::min(L - pending_.size(), count);
+        pending_.insert(pending_.end(), samples, samples + take);
+        i = take;
+        if (pending_.size() < L)
+            return;
+        bank_.analyse(pending_.data(), 1, &block_);
+        decision_.push(block_, events);
+        pending_.clear();
+    }
+    for (; count - i >= L; i += L) {
+        bank_.analyse(samples + i, 1, &block_);
+        decision_.push(block_, events);
+    }
+    pending_.insert(pending_.end(), samples + i, samples + count);
+}
+
+void DtmfReceiver::finish(std::vector<DtmfEvent>& events)
+{
+    // As if the recording went on quietly for one more span.
+    const std::size_t L = std::size_t(bank_.subBlockLength());
+    pending_.resize(std::size_t(DtmfDecision::Span) * L, 0.0f);
+    const std::size_t blocks = pending_.size() / L;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        bank_.analyse(pending_.data() + b * L, 1, &block_);
+        decision_.push(block_, events);
+    }
+    pending_.clear();
+    decision_.finish(events);
+}

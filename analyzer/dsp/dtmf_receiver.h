@@ -1,0 +1,171 @@
+#pragma once
+// A DTMF receiver for recorded or live sound at any sample rate from 8000 Hz up: feed samples
+// in pieces of any size, get key-down and key-up with their times.
+//
+// How it works. The signal is cut into sub-blocks of 3.125 ms. For each sub-block a bank of
+// Goertzel filters gives the complex amplitude at the eight keypad tones, at their second and
+// third harmonics, and the sub-block's energy. Every 6.25 ms, the last eight sub-blocks (25 ms)
+// are judged together:
+//   - each tone's frequency offset comes from the phase advance from one sub-block to the next
+//     (coarse, unambiguous to 160 Hz) and from the first half of the span to the second (fine);
+//     the sub-blocks are summed coherently after undoing that offset (clamped to 3 %), which
+//     gives the tone's level over 25 ms (40 Hz resolution) whatever its offset;
+//   - the strongest row tone and the strongest column tone must be
+//       within 2.5 % of their nominal frequency (offsets of 1.5 % pass, 3.5 % fail),
+//       at least -50 dBFS each,
+//       within 10 dB of each other (twist, either way),
+//       8 dB above every other tone of their group (relative peak),
+//       together at least 12 % of the energy of the 25 ms (white noise 6 dB above the tones
+//       still passes, speech and music with their many partials mostly do not),
+//       without a second or third harmonic stronger than -15 dB of the tone (voices and
+//       instruments have them, telephones do not), unless it is lost in the noise;
+//   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
+//     it; once reported, it ends when its pair has been silent in 6 of the last 8 sub-blocks,
+//     another key comes, or spans fail for 50 ms: breaks of 10 ms are bridged and gaps of
+//     40 ms are not.
+// A key is reported once its tone pair has sounded for 26 ms, measured on the sub-blocks
+// (each counts with the share of its level against the key's level over 25 ms): 40 ms tones
+// pass even in noise, 20 ms ones do not. Its down time is where the tones start and its up
+// time where they end, to a fraction of a sub-block.
+//
+// One receiver belongs to one thread. The filter bank and the decision are separate classes so
+// that the bank (nearly all the work) can run over several stretches of a stream at once.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct DtmfEvent {
+    bool down = false;    // key-down, or key-up
+    char key = 0;         // from DtmfKeypad (letters lower case)
+    long long sample = 0; // where the tones start (down) or end (up), in samples from the start
+};
+
+// Eight keypad tones, then their second and third harmonics.
+inline constexpr int DtmfProbeCount = 24;
+
+// What the filter bank gives for one sub-block: the amplitude of each probe frequency as
+// sum x[n] e^{-i w n} over the sub-block's samples (n from 0 at its first sample), and the
+// sum and the sum of squares of the samples.
+struct DtmfSubBlock {
+    std::array<float, DtmfProbeCount> re{}, im{};
+    float sum = 0, energy = 0;
+};
+
+class DtmfFilterBank {
+public:
+    // Throws std::invalid_argument for a rate below MinSampleRate.
+    explicit DtmfFilterBank(double sampleRate);
+
+    static constexpr double MinSampleRate = 8000;
+    double sampleRate() const { return rate_; }
+    // Samples per sub-block.
+    int subBlockLength() const { return length_; }
+    // The probe frequency, Hz (0 for a harmonic above 0.45 of the rate: not measured).
+    double probeHz(int probe) const { return hz_[std::size_t(probe)]; }
+
+    // `count` whole sub-blocks of `samples` (full scale 1) into `out`. No state: stretches of
+    // a stream may be analysed in any order.
+    void analyse(const float* samples, std::size_t count, DtmfSubBlock* out) const;
+
+private:
+    double rate_;
+    int length_;
+    std::array<double, DtmfProbeCount> hz_{};
+    // Per probe: 2 cos w, and e^{-i w (L - 1)}, cos w, sin w to finish a sub-block.
+    alignas(32) std::array<float, DtmfProbeCount> coef_{};
+    std::array<float, DtmfProbeCount> finishRe_{}, finishIm_{}, cos_{}, sin_{};
+};
+
+class DtmfDecision {
+public:
+    static constexpr int Span = 8; // sub-blocks judged together: 25 ms
+    static constexpr int Hop = 2;  // sub-blocks from one judgement to the next
+
+    struct Hit {
+        char key = 0; // from DtmfKeypad, 0 for none
+        int row = 0, column = 0;
+        float level = 0; // the pair's amplitude per sub-block (geometric mean of the two tones)
+    };
+
+    explicit DtmfDecision(const DtmfFilterBank& bank);
+
+    // The judgement of the Span consecutive sub-blocks at `span`. No state: spans may be judged
+    // in any order, on any thread.
+    Hit judge(const DtmfSubBlock* span) const;
+
+    // The next sub-block of the stream; events are appended to `events`. Every Hop-th
+    // sub-block (once Span have come) ends a span that is judged here, or by the caller who
+    // hands the judgement in.
+    void push(const DtmfSubBlock& block, std::vector<DtmfEvent>& events);
+    void push(const DtmfSubBlock& block, const Hit& judged, std::vector<DtmfEvent>& events);
+    // True when pushing the sub-block with this index (from 0) ends a span to judge.
+    static bool EndsSpan(long long index) { return index + 1 >= Span && (index + 1) % Hop == 0; }
+    // End of the stream: a key still down goes up.
+    void finish(std::vector<DtmfEvent>& events);
+
+    // What the last judged span found (a keypad character, or 0).
+    char lastHit() const { return lastHit_; }
+    long long subBlocks() const { return pushed_; }
+
+private:
+    struct Tone {
+        float energy = 0;   // coherent over the span, offset undone
+        float offsetHz = 0; // measured offset, Hz
+        float turn = 0;     // the offset undone, radians per sub-block
+    };
+    // The probe's sub-blocks on one time axis (the k-th turned by e^{-i w L k}).
+    struct Aligned {
+        float re[Span], im[Span];
+    };
+    Aligned align(const DtmfSubBlock* span, int probe) const;
+    // A tone's energy over the span with its own offset undone, or, for a harmonic, with
+    // `harmonic` times the offset of its tone and the span tapered.
+    Tone measure(const Aligned& a, int probe, const Tone* tone = nullptr, int harmonic = 1) const;
+    float pairAmplitude(const DtmfSubBlock& b) const;
+    void track(const Hit& hit, std::vector<DtmfEvent>& events);
+    void endRun(std::vector<DtmfEvent>& events);
+
+    int length_;
+    double rate_;
+    std::array<double, DtmfProbeCount> hz_{};
+    std::array<float, DtmfProbeCount> stepRe_{}, stepIm_{}; // e^{-i w L}: one sub-block on
+    std::array<float, DtmfProbeCount> maxTurn_{};           // largest offset undone, radians per sub-block
+    // The last Span sub-blocks, twice, so that they can be read as one array.
+    std::array<DtmfSubBlock, 2 * Span> ring_{};
+    long long pushed_ = 0;
+    char lastHit_ = 0;
+
+    // The run of spans that found the same key.
+    char runKey_ = 0;
+    int runRow_ = 0, runColumn_ = 0;
+    int misses_ = 0;            // failing spans in a row
+    std::uint32_t quiet_ = 0;   // per recent sub-block of the run, newest lowest: the pair is silent
+    float reference_ = 0;       // the key's level per sub-block, at its best
+    std::vector<float> levels_; // per sub-block of the run until the key is down: its pair amplitude
+    long long runFirst_ = 0;    // index of the run's first sub-block
+    long long runEnd_ = 0;      // one past the last sub-block taken into the run
+    bool down_ = false;
+    long long lastOn_ = -1; // last sub-block where the pair sounded
+    float lastOnShare_ = 0;
+};
+
+// Filter bank and decision together, for one stream.
+class DtmfReceiver {
+public:
+    explicit DtmfReceiver(double sampleRate);
+
+    // Samples at full scale 1; events appended.
+    void feed(const float* samples, std::size_t count, std::vector<DtmfEvent>& events);
+    // End of the stream: the last partial sub-block is completed with silence.
+    void finish(std::vector<DtmfEvent>& events);
+
+    const DtmfFilterBank& bank() const { return bank_; }
+    const DtmfDecision& decision() const { return decision_; }
+
+private:
+    DtmfFilterBank bank_;
+    DtmfDecision decision_;
+    std::vector<float> pending_;
+    DtmfSubBlock block_;
+};

@@ -1,0 +1,39 @@
+#include "listen_keys.h"
+
+#include "capture_format.h"
+
+#include <cctype>
+#include <cstdio>
+
+ListenKeys::ListenKeys(std::function<void(const std::string&)> say)
+    : say_(std::move(say)), receiver_(CaptureSampleRate)
+{
+}
+
+void ListenKeys::feed(const std::uint8_t* data, std::size_t count)
+{
+    samples_.resize(count);
+    for (std::size_t i = 0; i < count; ++i)
+        samples_[i] = float(int(data[i]) - 128) * (1.0f / 128);
+    receiver_.feed(samples_.data(), count, events_);
+    report();
+}
+
+void ListenKeys::finish()
+{
+    receiver_.finish(events_);
+    report();
+}
+
+void ListenKeys::report()
+{
+    for (const DtmfEvent& e : events_) {
+        if (!e.down)
+            continue;
+        char line[48];
+        std::snprintf(line, sizeof line, "%.3f %c", double(e.sample) / CaptureSampleRate,
+                      char(std::toupper(static_cast<unsigned char>(e.key))));
+        say_(line);
+    }
+    events_.clear();
+}
