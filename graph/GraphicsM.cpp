@@ -309,6 +309,7 @@ void TCurve::Changed()
 
 void TCurve::Repaint()
 {
+    ++revision_; // called whenever the points change
     if (collection_ && collection_->OwnerGraph())
         collection_->OwnerGraph()->Invalidate();
 }

@@ -72,6 +72,8 @@ public:
     const CurveData& Data() const { return data_; }
     // The shared series shown, if any (its Owner is null otherwise).
     const TCurveSeries& Series() const { return series_; }
+    // Changes whenever the points change (added, replaced, cleared).
+    std::uint64_t Revision() const { return revision_; }
 
     // Appends (AX, AY) and asks the owning graph for a repaint. A shared series is first copied
     // into the curve's own arrays.
@@ -117,6 +119,7 @@ private:
     std::vector<double> y_;
     TCurveSeries series_; // a shared series while Owner is set
     std::size_t count_ = 0;
+    std::uint64_t revision_ = 0;
     CurveData data_;
     CurveExtent extent_;
     MinMaxEnvelope envelope_;

@@ -30,3 +30,12 @@ inline std::vector<std::uint8_t> AsBytes(const std::vector<double>& x)
         bytes[j] = std::uint8_t(std::lround(128 + x[j]));
     return bytes;
 }
+
+// Captured bytes as the oscillogram shows them (byte - 128).
+inline std::vector<double> AsDoubles(const std::vector<std::uint8_t>& bytes)
+{
+    std::vector<double> x(bytes.size());
+    for (std::size_t j = 0; j < bytes.size(); ++j)
+        x[j] = double(int(bytes[j]) - 128);
+    return x;
+}

@@ -352,4 +352,82 @@ TEST_F(CoreComponentTest, AFailingHandlerIsReportedOnceAndCaptureGoesOn)
     EXPECT_NE(failures_[1].find("display broke"), std::string::npos);
 }
 
+TEST(TwoComponents, EachAnalysesItsOwnSoundAndKeepsItsOwnState)
+{
+    // Two analyzers in one process, as a test bench with two inputs would run them: neither
+    // clears, shares or overwrites the other's series, keys, noise bits, sender or tone settings.
+    struct Analyzer {
+        FakeAudioInput* input = nullptr;
+        std::unique_ptr<TDTMF> dtmf;
+        std::vector<std::string> keys;
+    };
+    auto make = [](Analyzer& a) {
+        Devices devices;
+        auto input = std::make_unique<FakeAudioInput>();
+        a.input = input.get();
+        devices.input = std::move(input);
+        a.dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));
+        QObject::connect(a.dtmf.get(), &TDTMF::Key,
+                         [&a](TDTMF*, const QString& key, double, double, double, double) {
+                             a.keys.push_back(key.toStdString());
+                         });
+    };
+    Analyzer a, b;
+    make(a);
+    a.dtmf->setGenSinus_Freq(1000);
+    a.dtmf->setDTMF_keys(QStringLiteral("12"));
+    a.dtmf->KeyTimerTick();
+    a.input->feed(std::vector<std::uint8_t>(1000, 130)); // half a block: pending in a
+    a.input->feed(AsBytes(TwoBinTones(36, 62, 40)));     // key 5 (completes a's first block)
+    const std::size_t bitsOfA = a.dtmf->analysis().NoiseBits->B.size();
+    ASSERT_GT(bitsOfA, 0u);
+
+    make(b); // a second component leaves the first as it was
+    EXPECT_EQ(a.dtmf->analysis().NoiseBits->B.size(), bitsOfA);
+    EXPECT_EQ(a.dtmf->analysis().KeyPosition, 1);
+    EXPECT_EQ(a.dtmf->analysis().Sine.GenFreq.load(), 1000);
+    EXPECT_EQ(b.dtmf->analysis().Sine.GenFreq.load(), 440);
+    EXPECT_EQ(b.dtmf->analysis().KeyPosition, 0);
+    EXPECT_TRUE(b.dtmf->analysis().NoiseBits->B.empty());
+
+    b.input->feed(AsBytes(TwoBinTones(40, 69, 40))); // 861 + 1486 Hz: key 9 of the table
+    EXPECT_EQ(a.dtmf->analysis().KeyText, "5");
+    EXPECT_EQ(b.dtmf->analysis().KeyText, "9");
+    EXPECT_EQ(a.keys, std::vector<std::string>{"5"});
+    EXPECT_EQ(b.keys, std::vector<std::string>{"9"});
+    EXPECT_NE(a.dtmf->analysis().FrameSamples->Y, b.dtmf->analysis().FrameSamples->Y);
+    EXPECT_EQ(b.dtmf->analysis().NoiseBits->B.size(), 2048u);
+    EXPECT_EQ(a.dtmf->analysis().NoiseBits->B.size(), bitsOfA);
+
+    b.dtmf.reset(); // and destroying one leaves the other working
+    a.input->feed(AsBytes(TwoBinTones(36, 62, 40)));
+    EXPECT_EQ(a.keys, (std::vector<std::string>{"5", "5"}));
+}
+
+TEST_F(CoreComponentTest, ATickHandsOutTheSameSnapshotUntilABlockChangesIt)
+{
+    // Readers tell a new series from the one they show by its version, without copying it.
+    std::vector<TYSnapshot> frames;
+    std::vector<TXYSnapshot> spectra;
+    QObject::connect(dtmf_.get(), &TDTMF::DataOsc, [&](TDTMF*, const TYSnapshot& s) { frames.push_back(s); });
+    QObject::connect(dtmf_.get(), &TDTMF::Spektra,
+                     [&](TDTMF*, const TXYSnapshot& s, double) { spectra.push_back(s); });
+    feed(AsBytes(TwoBinTones(36, 62, 40)));
+    dtmf_->FrameTimerTick();
+    dtmf_->FrameTimerTick();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(spectra[0], spectra[1]);
+
+    feed(AsBytes(TwoBinTones(40, 69, 40)));
+    dtmf_->FrameTimerTick();
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_NE(frames[2]->Version, frames[1]->Version);
+    EXPECT_NE(spectra[2]->Version, spectra[1]->Version);
+    // What a reader kept did not change under it.
+    EXPECT_EQ(frames[1]->Y, (AsDoubles(AsBytes(TwoBinTones(36, 62, 40)))));
+    EXPECT_EQ(spectra[1]->Text.rfind("DTMF(5)", 0), 0u);
+    EXPECT_EQ(spectra[2]->Text.rfind("DTMF(9)", 0), 0u);
+}
+
 } // namespace

@@ -180,6 +180,52 @@ TEST(GraphCurves, ExtentFollowsThePointsAndSkipsNonFiniteValues)
     EXPECT_EQ(c->Extent().MinY, -1);
 }
 
+TEST(GraphCurves, ASharedSeriesIsShownByReferenceAndDrawnLikeItsPoints)
+{
+    // 100 000 samples, X from the index: shown without copying, and the same picture as the
+    // same points added as the curve's own.
+    auto samples = std::make_shared<std::vector<double>>(100000);
+    for (std::size_t i = 0; i < samples->size(); ++i)
+        (*samples)[i] = 40 * std::sin(double(i) * 0.001) + double(i % 7);
+    for (bool withEnvelope : {false, true}) {
+        SCOPED_TRACE(withEnvelope ? "envelope made with the series" : "envelope made by the curve");
+        MinMaxEnvelope envelope;
+        BuildEnvelope(samples->data(), samples->size(), 10, envelope);
+
+        TGraphM shared;
+        shared.resize(400, 200);
+        TCurve* c = shared.Curves()->Add();
+        const std::uint64_t before = c->Revision();
+        c->SetSeries(TCurveSeries{samples, nullptr, 0, 1, samples->data(), samples->size(),
+                                  withEnvelope ? &envelope : nullptr});
+        EXPECT_EQ(c->Revision(), before + 1);
+        EXPECT_EQ(samples.use_count(), 2) << "the curve holds the series, not a copy";
+        EXPECT_EQ(c->Count(), 100000);
+        EXPECT_EQ(c->GetPoint(70000).X, 70000);
+        EXPECT_EQ(c->GetPoint(70000).Y, (*samples)[70000]);
+        EXPECT_TRUE(c->Extent().XAscending);
+        EXPECT_EQ(c->Extent().MaxX, 99999);
+        const auto [lo, hi] = std::minmax_element(samples->begin(), samples->end());
+        EXPECT_EQ(c->Extent().MinY, *lo);
+        EXPECT_EQ(c->Extent().MaxY, *hi);
+
+        TGraphM owned;
+        owned.resize(400, 200);
+        std::vector<double> x(samples->size());
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] = double(i);
+        owned.Curves()->Add()->SetPoints(x, *samples);
+        EXPECT_EQ(Render(shared), Render(owned));
+
+        // Points added to a shared series go into the curve's own copy.
+        c->AddPoint(100000, 1000);
+        EXPECT_EQ(samples.use_count(), 1);
+        EXPECT_EQ(c->Count(), 100001);
+        EXPECT_EQ(c->GetPoint(99999).Y, (*samples)[99999]);
+        EXPECT_EQ(c->Extent().MaxY, 1000);
+    }
+}
+
 class GraphView : public ::testing::Test {
 protected:
     void SetUp() override
@@ -277,6 +323,39 @@ TEST_F(GraphView, SetViewOriginIsNotClampedAndLastsOnlyWhileZoomed)
     EXPECT_DOUBLE_EQ(g.ViewMinX(), 90);
     EXPECT_DOUBLE_EQ(g.ViewMaxX(), 115);
     EXPECT_DOUBLE_EQ(g.ViewMinY(), -15);
+}
+
+TEST_F(GraphView, ARangeChangedUnderAZoomKeepsTheZoomAndAWindowInsideTheRange)
+{
+    g.setAnchor(QPoint(-1, 0));
+    g.SetScale(200); // X 25 ... 75 of 0 ... 100
+    struct Case {
+        double min, max;         // the new X range
+        double viewMin, viewMax; // the window that follows: width (max - min) / 2, left edge kept
+    };
+    const Case cases[] = {
+        {0, 1000, 25, 525},  // wider range: the window widens with it
+        {0, 60, 25, 55},     // narrower: still fits where it was
+        {0, 20, 10, 20},     // too far right now: moved back inside
+        {-100, 20, -40, 20}, // a lower minimum widens it on the left of the right edge
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << " ... " << c.max);
+        g.setMinXValue(c.min);
+        g.setMaxXValue(c.max);
+        EXPECT_DOUBLE_EQ(g.ViewMinX(), c.viewMin);
+        EXPECT_DOUBLE_EQ(g.ViewMaxX(), c.viewMax);
+        EXPECT_EQ(g.Scale(), 200);
+        // Axes and curves from one mapping: a value's pixel by the range and the zoom is its
+        // pixel by the visible window.
+        Render(g);
+        const ValueMap map = g.ViewMap();
+        for (double v : {c.viewMin, (c.viewMin + c.viewMax) / 2, c.viewMax})
+            EXPECT_EQ(int(map.X.ToPixel(v)), PixelOf(g, v, 50).x()) << v;
+    }
+    g.setMaxYValue(300); // Y 25 ... 75 of 0 ... 100 becomes 25 ... 175
+    EXPECT_DOUBLE_EQ(g.ViewMinY(), 25);
+    EXPECT_DOUBLE_EQ(g.ViewMaxY(), 175);
 }
 
 TEST_F(GraphView, PixelToValueMapsThePlotCentreAndEdges)
