@@ -25,6 +25,7 @@ const char* const Help =
     "  -h, --help     print this help and exit\n"
     "  -v, --version  print the version and exit\n"
     "Qt's own options (-platform NAME, -style NAME, ...) are accepted as well.\n"
+    "The exit status is 0 when the window is closed, 1 when it cannot be shown, 2 for bad usage.\n"
     "\n"
     "Environment:\n"
     "  DTMFSCOPE_RECOGNIZE_HOST  host or host:port of the speech recognition service\n"
@@ -37,9 +38,7 @@ const char* const Help =
     "  DD.MM.YYYY_hh-mm-ss.wav   recordings of the level trigger, in the working directory; the\n"
     "                            .flac beside each is what speech recognition sent\n"
     "  test.dat                  random bits of the noise generator, beside the program, or in\n"
-    "                            ~/.local/share/dtmfscope when that folder is not writable\n"
-    "\n"
-    "Exit status: 0 when the window is closed, 1 when it cannot be shown, 2 for bad usage.\n";
+    "                            ~/.local/share/dtmfscope when that folder is not writable\n";
 
 bool Is(const char* arg, const char* shortName, const char* longName)
 {

@@ -16,9 +16,11 @@ nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 rc=0; out=$("${nodisplay[@]}" "$build/app/dtmfscope" --help 2>"$tmp/err") || rc=$?
 check '[ "$rc" -eq 0 ] && [ ! -s "$tmp/err" ]' "dtmfscope --help exited $rc: $(cat "$tmp/err")"
 check '[[ "$out" == "Usage: dtmfscope "* ]] && [[ "$out" == *"--version"* ]]' "dtmfscope --help printed: $out"
-for program in app/dtmfscope cli/dtmfscope-cli cli/dtmfscope-cli-qt; do
+# dtmfscope-cli-qt is dtmfscope-cli to its user.
+for entry in app/dtmfscope:dtmfscope cli/dtmfscope-cli:dtmfscope-cli cli/dtmfscope-cli-qt:dtmfscope-cli; do
+  program=${entry%%:*} name=${entry##*:}
   rc=0; out=$("${nodisplay[@]}" "$build/$program" --version) || rc=$?
-  check '[ "$rc" -eq 0 ] && [ "$out" = "$(basename $program) $version" ]' "$program --version: $rc, '$out'"
+  check '[ "$rc" -eq 0 ] && [ "$out" = "$name $version" ]' "$program --version: $rc, '$out'"
 done
 # An argument the window does not know is refused, not ignored.
 rc=0; QT_QPA_PLATFORM=offscreen "$build/app/dtmfscope" --no-such-option 2>"$tmp/err" || rc=$?

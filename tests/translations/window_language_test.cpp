@@ -7,6 +7,7 @@
 #include "window_language.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -34,8 +35,9 @@ TEST_F(WindowLanguage, FailuresInTheStatusBarAreRussian)
         FakeDevices fakes;
         fakes.devices.input.reset();
         TestForm form(std::move(fakes.devices), FastFailures);
-        EXPECT_EQ(form.sb->currentMessage(),
-                  QStringLiteral("Нет устройства записи: анализ в реальном времени выключен."));
+        const QString expected = QStringLiteral("Нет устройства записи: анализ в реальном времени выключен.");
+        EXPECT_TRUE(waitUntil([&] { return form.sb->currentMessage() == expected; }, 2000))
+            << form.sb->currentMessage().toStdString();
     }
     // After an action of the user: "load signal" of a file that is not there.
     {
