@@ -81,7 +81,9 @@ void SpeechRecognizer::upload(const QString& flacName, const QByteArray& flac, c
                 return;
             if (!result.ok)
                 self->onFailure_(tr("Speech recognition: %1").arg(result.error));
-            const QByteArray body = result.ok ? result.body : QByteArray();
+            // What the service said, also with a failed status, goes to the event: it often
+            // tells why (the client has already bounded its size).
+            const QByteArray& body = result.body;
             self->onReply_(ParseRecognitionReply(std::string_view(body.constData(), size_t(body.size()))));
         });
 }

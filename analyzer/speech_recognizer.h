@@ -17,6 +17,8 @@
 class HttpClient;
 
 class SpeechRecognizer : public QObject {
+    // For tr(): without it the texts would be looked up under QObject's name.
+    Q_OBJECT
 public:
     // A request that gets no complete answer within this time counts as failed.
     static constexpr int TimeoutMs = 15000;

@@ -23,8 +23,8 @@ const char* const MainHelp =
     "  listen           live analysis of the default recording device, one line per key press\n"
     "  noise            random bits from the sound card's noise (or a file), with statistics\n"
     "\n"
-    "\"dtmfscope-cli COMMAND --help\" describes a command. Exit status: 0 success, 1 failure,\n"
-    "2 bad usage.\n";
+    "\"dtmfscope-cli COMMAND --help\" describes a command; \"dtmfscope-cli --version\" prints the\n"
+    "version. Exit status: 0 success, 1 failure, 2 bad usage.\n";
 
 struct Command {
     const char* name;
@@ -86,6 +86,10 @@ int main(int argc, char** argv)
         return 2;
     }
     const char* name = argv[1];
+    if (std::strcmp(name, "--version") == 0 || std::strcmp(name, "-v") == 0) {
+        std::printf("dtmfscope-cli %s\n", DTMFSCOPE_VERSION);
+        return 0;
+    }
 #ifndef DTMF_CLI_WITH_COMPONENT
     for (const char* c : ComponentCommands)
         if (std::strcmp(name, c) == 0)

@@ -9,6 +9,22 @@
 
 #include <memory>
 
+namespace {
+
+// Why the client itself ended a request before it finished.
+enum class Abandoned { No, TimedOut, TooLarge };
+
+// Where a refused redirect pointed, made absolute for the message.
+QString RedirectTarget(const QNetworkReply* reply)
+{
+    const QByteArray location = reply->rawHeader("Location");
+    if (location.isEmpty())
+        return QStringLiteral("?");
+    return reply->url().resolved(QUrl::fromEncoded(location)).toString();
+}
+
+} // namespace
+
 QtHttpClient::QtHttpClient()
     : network_(std::make_unique<QNetworkAccessManager>()), ssl_(QSslConfiguration::defaultConfiguration())
 {
@@ -32,39 +48,80 @@ void QtHttpClient::post(const QString& url, const QByteArray& contentType, const
     QNetworkRequest request{QUrl(url)};
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setSslConfiguration(ssl_);
+    // Qt's default follows a redirect to any other https host, and a 307 carries the upload along.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply* reply = network_->post(request, body);
     pending_.insert(reply);
+    // Qt stops reading the socket when this much waits unread, so an endless reply cannot run
+    // ahead of the size check below; the margin lets the check see the limit passed.
+    reply->setReadBufferSize(MaxReplyBytes + 64 * 1024);
+
+    auto abandoned = std::make_shared<Abandoned>(Abandoned::No);
+    const auto abandon = [reply, abandoned](Abandoned why) {
+        if (*abandoned != Abandoned::No)
+            return;
+        *abandoned = why;
+        reply->abort();
+    };
 
     // The whole exchange is bounded, not only the silence between two packets.
-    auto timedOut = std::make_shared<bool>(false);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
+    connect(timer, &QTimer::timeout, this, [abandon] { abandon(Abandoned::TimedOut); });
     timer->start(timeoutMs);
 
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, timer, timedOut, timeoutMs, done = std::move(done)] {
-                if (!pending_.remove(reply))
-                    return;
-                timer->stop();
-                HttpResult result;
-                const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                if (status.isValid() && !*timedOut) {
-                    result.ok = true;
-                    result.status = status.toInt();
-                    result.body = reply->readAll();
-                } else if (*timedOut) {
-                    result.error = tr("no answer within %1 s").arg(timeoutMs / 1000.0);
+    // A declared length over the limit ends the request before the body comes; an undeclared
+    // one when the bytes waiting pass it.
+    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, abandon] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > MaxReplyBytes)
+            abandon(Abandoned::TooLarge);
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [reply, abandon] {
+        if (reply->bytesAvailable() > MaxReplyBytes)
+            abandon(Abandoned::TooLarge);
+    });
+
+    connect(
+        reply, &QNetworkReply::finished, this,
+        [this, reply, timer, abandoned, timeoutMs, done = std::move(done)] {
+            if (!pending_.remove(reply))
+                return;
+            timer->stop();
+            reply->deleteLater();
+            HttpResult result;
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            result.status = status.isValid() ? status.toInt() : 0;
+            if (*abandoned == Abandoned::TimedOut) {
+                result.error = tr("no answer within %1 s").arg(timeoutMs / 1000.0);
+            } else if (*abandoned == Abandoned::TooLarge) {
+                result.error =
+                    tr("the reply is larger than %1 MiB and was abandoned").arg(MaxReplyBytes / 1048576.0);
+            } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
+                result.error = tr("the service redirected the request to %1 (HTTP status %2); only the "
+                                  "address set for the service is used")
+                                   .arg(RedirectTarget(reply))
+                                   .arg(result.status);
+            } else if (!status.isValid()) {
+                result.error = reply->errorString();
+            } else {
+                result.body = reply->readAll();
+                if (result.status < 200 || result.status > 299) {
+                    const QString reason =
+                        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+                    result.error = tr("the service answered with HTTP status %1 %2")
+                                       .arg(result.status)
+                                       .arg(reason)
+                                       .trimmed();
+                } else if (reply->error() != QNetworkReply::NoError) {
+                    result.error = reply->errorString(); // the reply was cut short
                 } else {
-                    result.error = reply->errorString();
+                    result.ok = true;
                 }
-                reply->deleteLater();
-                if (done)
-                    done(result);
-            });
+            }
+            if (done)
+                done(result);
+        });
 }
 
 void QtHttpClient::addCaCertificates(const QList<QSslCertificate>& certificates)

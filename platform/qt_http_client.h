@@ -1,7 +1,9 @@
 #pragma once
 // HTTPS POST through Qt Network. Certificates are verified against the system's trusted CAs and
 // any added with addCaCertificates; there is no way to switch verification off. Each request
-// has an overall time-out; the answer arrives on the thread that asked (the main thread).
+// has an overall time-out and a reply size limit (HttpClient::MaxReplyBytes), redirects stay on
+// the same origin, and a status outside 2xx is a failure. The answer arrives on the thread that
+// asked (the main thread).
 // Several requests may be in flight. Destroying the client abandons pending requests without
 // calling their callbacks.
 #include "platform/http_client.h"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of the file readers with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each for the given number of seconds on the seed corpus
-# in tests/fuzz/corpus/<target>. Fails when a target finds a crash, a leak or undefined behaviour.
-#   scripts/fuzz.sh [seconds-per-target (default 60)] [target ...]   targets: wav_reader hex_dump
+# Builds the libFuzzer targets of the file readers and the compressed-audio decoder with clang,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for the given number of seconds
+# on the seed corpus in tests/fuzz/corpus/<target>. Fails when a target finds a crash, a leak,
+# undefined behaviour or an allocation beyond the memory limit.
+#   scripts/fuzz.sh [seconds-per-target (default 60)] [target ...]
+#   targets: wav_reader hex_dump compressed_audio
 # Inputs found are kept in $FUZZ_BUILD_DIR/corpus/<target> for the next run; a failing input is
 # written to $FUZZ_BUILD_DIR/artifacts/ and can be replayed with: <fuzz binary> <input file>.
 set -euo pipefail
@@ -11,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(wav_reader hex_dump)
+[ ${#targets[@]} -gt 0 ] || targets=(wav_reader hex_dump compressed_audio)
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 
 if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -lt 1 ]; then

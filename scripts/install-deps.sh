@@ -7,12 +7,14 @@ RUNTIME_AND_BUILD=(
   qt6-base-dev qt6-multimedia-dev libsndfile1-dev libsoxr-dev
   libgl-dev libxkbcommon-dev
   pulseaudio pulseaudio-utils
+  qt6-l10n-tools qt6-translations-l10n help2man librsvg2-bin
 )
 TEST_TOOLS=(
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   xvfb xauth x11-apps xdotool imagemagick
   sox libsox-fmt-mp3 lame espeak-ng multimon-ng
   clang libclang-rt-14-dev openssl python3
+  flac vorbis-tools desktop-file-utils man-db bsdextrautils
 )
 
 # bench/compare_multimon.sh: the peer decoder and the makers of its talk-off sound.

@@ -28,8 +28,10 @@ fi
 xvfb_pid='' app_pid='' tone_pid=''
 cleanup() {
   for pid in $tone_pid $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [ "$own_audio" = 1 ] && scripts/stop-audio.sh
+  # Only our own children: a bare `wait` would also wait for the sound server's keeper, which
+  # start-audio.sh left running in this shell and which ends only with stop-audio.sh.
+  for pid in $tone_pid $app_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+  if [ "$own_audio" = 1 ]; then scripts/stop-audio.sh; fi
   return 0
 }
 trap cleanup EXIT
@@ -42,7 +44,8 @@ read -r display <"$fifo"
 rm -f "$fifo"
 export DISPLAY=:$display
 
-"$app" &
+# On the X server above, whatever platform the caller's environment names.
+QT_QPA_PLATFORM=xcb "$app" &
 app_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name "Декодер-кодер DTMF" | head -1)
 [ -n "$wid" ] || { echo "the window did not appear" >&2; exit 1; }

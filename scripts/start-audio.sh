@@ -19,13 +19,15 @@ if HOME=$pulse_home pulseaudio --check 2>/dev/null; then
   sleep 0.5
 fi
 
+# Each server logs beside its socket: several private servers run side by side.
+pulse_log=$XDG_RUNTIME_DIR/pulseaudio.log
 if ! HOME=$pulse_home pulseaudio --daemonize=yes -n --exit-idle-time=-1 --disallow-exit=yes \
-  --log-target=file:/tmp/pulseaudio.log \
+  --log-target=file:"$pulse_log" \
   --load="module-native-protocol-unix auth-anonymous=1 socket=$XDG_RUNTIME_DIR/pulse/native" \
   --load="module-null-sink sink_name=nullsink rate=44100 sink_properties=device.description=NullSink" \
   --load="module-remap-source master=nullsink.monitor source_name=loopmic source_properties=device.description=LoopMic"
 then
-  echo "start-audio: PulseAudio did not start (see /tmp/pulseaudio.log); real-audio tests will skip." >&2
+  echo "start-audio: PulseAudio did not start (see $pulse_log); real-audio tests will skip." >&2
 fi
 for _ in $(seq 50); do
   if pactl info >/dev/null 2>&1; then break; fi

@@ -24,13 +24,15 @@ public:
         requests.push_back({url, contentType, body, timeoutMs, std::move(done)});
     }
 
-    // Answers request `i` with a reply body (status 200).
+    // Answers request `i` with a reply body; a status outside 2xx fails as the real client does.
     void reply(std::size_t i, const QByteArray& body, int status = 200)
     {
         HttpResult r;
-        r.ok = true;
+        r.ok = status >= 200 && status <= 299;
         r.status = status;
         r.body = body;
+        if (!r.ok)
+            r.error = QStringLiteral("the service answered with HTTP status %1").arg(status);
         answer(i, r);
     }
     // Lets request `i` fail as a network error or a time-out would.

@@ -3,8 +3,12 @@
 
 It checks the upload byte for byte and answers a compact recognition reply; a request that is
 not as expected gets status 400 and the reason as its body. Prints the port it listens on.
+The other answers are those of a broken or hostile service: another status (with a Location
+when given), a reply of SIZE bytes, or an endless one (cut after a minute, so the server
+always stops by itself). --log appends one line per request received.
 
-  recognize_server.py --cert C --key K --save FILE [--delay S]
+  recognize_server.py --cert C --key K --save FILE [--delay S] [--log FILE]
+                      [--status N [--location URL] | --size SIZE | --endless]
 """
 import argparse
 import http.server
@@ -45,6 +49,11 @@ def main():
     ap.add_argument("--key", required=True)
     ap.add_argument("--save", required=True)
     ap.add_argument("--delay", type=float, default=0.0)
+    ap.add_argument("--log")
+    ap.add_argument("--status", type=int)
+    ap.add_argument("--location")
+    ap.add_argument("--size", type=int)
+    ap.add_argument("--endless", action="store_true")
     args = ap.parse_args()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -53,6 +62,9 @@ def main():
         def do_POST(self):
             length = int(self.headers.get("Content-Length", "0"))
             body = self.rfile.read(length)
+            if args.log:
+                with open(args.log, "a") as f:
+                    f.write("POST %s %d\n" % (self.path, len(body)))
             try:
                 content = check(self, body)
                 with open(args.save, "wb") as f:
@@ -61,11 +73,45 @@ def main():
             except ValueError as e:
                 status, answer = 400, ("bad request: " + str(e) + "\n").encode()
             time.sleep(args.delay)
-            self.send_response(status)
+            try:
+                if args.endless:
+                    self.send_endless()
+                elif args.size is not None:
+                    self.send_sized(args.size)
+                else:
+                    if args.status is not None:
+                        status, answer = args.status, b"<html>status %d</html>\n" % args.status
+                    self.send_response(status)
+                    if args.location:
+                        self.send_header("Location", args.location)
+                    self.send_header("Content-Type", "application/json; charset=utf-8")
+                    self.send_header("Content-Length", str(len(answer)))
+                    self.end_headers()
+                    self.wfile.write(answer)
+            except (ConnectionError, ssl.SSLError):
+                pass  # the client hung up, as it should on these answers
+
+        def send_sized(self, size):
+            self.send_response(200)
             self.send_header("Content-Type", "application/json; charset=utf-8")
-            self.send_header("Content-Length", str(len(answer)))
+            self.send_header("Content-Length", str(size))
             self.end_headers()
-            self.wfile.write(answer)
+            piece = b"x" * 65536
+            while size > 0:
+                self.wfile.write(piece[:size])
+                size -= len(piece)
+
+        def send_endless(self):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            piece = b"x" * 65536
+            chunk = b"%x\r\n" % len(piece) + piece + b"\r\n"
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline:
+                self.wfile.write(chunk)
+            self.wfile.write(b"0\r\n\r\n")
 
         def log_message(self, *a):
             pass

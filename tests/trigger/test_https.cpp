@@ -4,6 +4,7 @@
 
 #include "event_loop.h"
 #include "platform/qt_http_client.h"
+#include "speech_recognizer.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -41,10 +42,11 @@ protected:
     void TearDown() override
     {
         TriggerFixture::TearDown();
-        if (server.state() != QProcess::NotRunning) {
-            server.kill();
-            server.waitForFinished(5000);
+        for (auto& server : servers) {
+            server->kill();
+            server->waitForFinished(5000);
         }
+        servers.clear();
         qunsetenv("DTMFSCOPE_RECOGNIZE_HOST");
     }
 
@@ -52,12 +54,19 @@ protected:
     int startServer(double delaySeconds = 0)
     {
         savedUpload = dir.filePath("uploaded.flac");
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(PYTHON3_EXE, {RECOGNIZE_SERVER, "--cert", certPath(), "--key", keyPath(), "--save",
-                                   savedUpload, "--delay", QString::number(delaySeconds)});
-        if (!server.waitForReadyRead(20000))
+        return startServerWith({"--save", savedUpload, "--delay", QString::number(delaySeconds)});
+    }
+
+    // Starts one more service with these arguments (see recognize_server.py); returns its port.
+    int startServerWith(const QStringList& arguments)
+    {
+        auto& server = servers.emplace_back(std::make_unique<QProcess>());
+        server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server->start(PYTHON3_EXE,
+                      QStringList{RECOGNIZE_SERVER, "--cert", certPath(), "--key", keyPath()} + arguments);
+        if (!server->waitForReadyRead(20000))
             return 0;
-        return server.readLine().trimmed().toInt();
+        return server->readLine().trimmed().toInt();
     }
 
     static std::unique_ptr<QtHttpClient> trustingClient()
@@ -75,8 +84,30 @@ protected:
 
     static inline QTemporaryDir* certDir = nullptr;
     static inline std::string certError;
-    QProcess server;
+    std::vector<std::unique_ptr<QProcess>> servers;
     QString savedUpload;
+};
+
+// Resident memory now and its peak since the last reset, in kB (Linux).
+struct Memory {
+    static void resetPeak()
+    {
+        QFile f("/proc/self/clear_refs");
+        if (f.open(QIODevice::WriteOnly))
+            f.write("5");
+    }
+    static long field(const char* name)
+    {
+        QFile f("/proc/self/status");
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(name))
+                return line.mid(int(qstrlen(name))).trimmed().split(' ').value(0).toLong();
+        return -1;
+    }
+    static long residentKb() { return field("VmRSS:"); }
+    static long peakKb() { return field("VmHWM:"); }
 };
 
 TEST_F(HttpsService, FullRunGivesTheRecognisedTextWhileTheWindowRuns)
@@ -105,6 +136,57 @@ TEST_F(HttpsService, FullRunGivesTheRecognisedTextWhileTheWindowRuns)
     EXPECT_GE(frames, 5);
     // What arrived is the FLAC file left beside the recording.
     EXPECT_EQ(readFile(savedUpload), readFile("14.12.2026_13-45-07.flac"));
+}
+
+// A broken or hostile service: each answer ends the request with a failure that says what
+// happened, long before the time-out, with the memory bounded; the event still comes, and the
+// recording goes nowhere but to the service set.
+TEST_F(HttpsService, HostileRepliesEndInAFailureThatSaysWhy)
+{
+    struct Case {
+        const char* name;
+        QStringList answer;   // server arguments
+        QStringList expected; // in the failure text
+    };
+    const Case cases[] = {
+        {"50 MB reply", {"--size", "50000000"}, {"larger than 1 MiB"}},
+        {"endless reply", {"--endless"}, {"larger than 1 MiB"}},
+        {"302 to another port", {"--status", "302", "--location", "OTHER"}, {"redirected", "OTHER", "302"}},
+        {"307 to another port", {"--status", "307", "--location", "OTHER"}, {"redirected", "OTHER", "307"}},
+        {"server error", {"--status", "500"}, {"HTTP status 500"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A second service on another port: a redirect's target, which must receive nothing.
+        const QString otherLog = dir.filePath(QString("other-%1.log").arg(servers.size()));
+        const int otherPort = startServerWith({"--save", dir.filePath("other.flac"), "--log", otherLog});
+        ASSERT_GT(otherPort, 0);
+        const QString other = url(otherPort);
+        QStringList answer = c.answer;
+        answer.replaceInStrings("OTHER", other);
+        const int port = startServerWith(QStringList{"--save", dir.filePath("uploaded.flac")} + answer);
+        ASSERT_GT(port, 0);
+        qputenv("DTMFSCOPE_RECOGNIZE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(port));
+        createWith(trustingClient());
+        dtmf->setTriggerOff_Record_Sound(true);
+        dtmf->setTriggerOff_Record_Sound_Recognize(true);
+        gsa.clear();
+
+        Memory::resetPeak();
+        const long before = Memory::residentKb();
+        tonePassage(2);
+        clock->current = clock->current.addSecs(10); // the next recording gets a name of its own
+        ASSERT_TRUE(waitUntil([&] { return !gsa.empty(); }, SpeechRecognizer::TimeoutMs + 10000));
+        const long grownKb = Memory::peakKb() - before;
+
+        ASSERT_EQ(failures.size(), 1) << failures.join("; ").toStdString();
+        for (QString text : c.expected)
+            EXPECT_TRUE(failures[0].contains(text.replace("OTHER", other))) << failures[0].toStdString();
+        EXPECT_FALSE(failures[0].contains("no answer within")) << "ended by the time-out";
+        EXPECT_EQ(gsa[0].flag, "Не распознано...");
+        EXPECT_LT(grownKb, 48 * 1024) << "the reply was held in memory";
+        EXPECT_FALSE(QFile::exists(otherLog)) << "the upload went to the redirect's target";
+    }
 }
 
 TEST_F(HttpsService, UnreachableServiceGivesNotRecognised)

@@ -79,16 +79,18 @@ TEST_F(Recognition, HostComesFromTheEnvironment)
 
 TEST_F(Recognition, FailedRequestGivesNotRecognisedAndAFailure)
 {
+    // A status outside 2xx is a failure too; its page still reaches the event.
     struct {
         const char* name;
-        bool ok;
+        bool answered;
         QByteArray body;
         int accuracy;
         const char* flag;
+        const char* failure;
     } cases[] = {
-        {"refused", false, "", 0, "Не распознано..."},
-        {"time-out", false, "", 0, "Не распознано..."},
-        {"server error page", true, "<html>500</html>", 0, "Не распознано..."},
+        {"refused", false, "", 0, "Не распознано...", "refused"},
+        {"time-out", false, "", 0, "Не распознано...", "time-out"},
+        {"server error page", true, "<html>500</html>", 0, "Не распознано...", "500"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +100,7 @@ TEST_F(Recognition, FailedRequestGivesNotRecognisedAndAFailure)
         tonePassage(2);
         clock->current = clock->current.addSecs(10);
         ASSERT_TRUE(waitUntil([&] { return http->requests.size() > before; }, 10000));
-        if (c.ok)
+        if (c.answered)
             http->reply(before, c.body, 500);
         else
             http->fail(before, c.name);
@@ -107,11 +109,9 @@ TEST_F(Recognition, FailedRequestGivesNotRecognisedAndAFailure)
         EXPECT_EQ(gsa[0].flag, c.flag);
         EXPECT_EQ(gsa[0].text, "");
         EXPECT_EQ(gsa[0].accuracy, c.accuracy);
-        EXPECT_EQ(gsa[0].full, c.ok ? QString::fromUtf8(c.body + "\r\n") : QString());
-        EXPECT_EQ(failures.size(), c.ok ? 0 : 1);
-        if (!c.ok) {
-            EXPECT_TRUE(failures.value(0).contains(c.name)) << failures.value(0).toStdString();
-        }
+        EXPECT_EQ(gsa[0].full, c.answered ? QString::fromUtf8(c.body + "\r\n") : QString());
+        ASSERT_EQ(failures.size(), 1);
+        EXPECT_TRUE(failures[0].contains(c.failure)) << failures[0].toStdString();
     }
 }
 

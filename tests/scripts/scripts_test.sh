@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The project's scripts as a user runs them, one case per call:
+#   scripts_test.sh SOURCE_DIR BUILD_DIR CASE
+# run_build_dir      run.sh starts the program it built into $BUILD_DIR
+# audio_log          each private sound server logs into its own runtime folder
+# screenshot         screenshot.sh on a sound server of its own ends, with a picture, and stops
+#                    that server again
+set -euo pipefail
+src=$1 build=$2 case=$3
+tmp=$(mktemp -d)
+cleanup_steps=()
+cleanup() {
+  for step in "${cleanup_steps[@]}"; do eval "$step" || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# A private sound server in a fresh runtime folder, stopped again at the end.
+fresh_runtime() {
+  export XDG_RUNTIME_DIR=$tmp/xdg-$1
+  unset PULSE_SERVER
+  mkdir -p "$XDG_RUNTIME_DIR"
+  cleanup_steps+=("XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR '$src/scripts/stop-audio.sh'")
+}
+
+case $case in
+run_build_dir)
+  # run.sh with stand-ins for the installer, the build and the program.
+  mkdir -p "$tmp/tree/scripts"
+  cp "$src/scripts/run.sh" "$tmp/tree/scripts/"
+  printf '#!/bin/sh\n' >"$tmp/tree/scripts/install-deps.sh"
+  printf '#!/bin/sh\necho "built into $BUILD_DIR"\n' >"$tmp/tree/scripts/build.sh"
+  for dir in build other; do
+    mkdir -p "$tmp/tree/$dir/app"
+    printf '#!/bin/sh\necho "started %s $*"\n' "$dir" >"$tmp/tree/$dir/app/dtmfscope"
+  done
+  chmod +x "$tmp"/tree/scripts/*.sh "$tmp"/tree/*/app/dtmfscope
+  out=$(BUILD_DIR=other "$tmp/tree/scripts/run.sh" --x)
+  [ "$out" = $'built into other\nstarted other --x' ] || fail "BUILD_DIR=other gave: $out"
+  out=$(env -u BUILD_DIR "$tmp/tree/scripts/run.sh")
+  [ "$out" = $'built into build\nstarted build ' ] || fail "no BUILD_DIR gave: $out"
+  ;;
+audio_log)
+  for name in one two; do
+    fresh_runtime "$name"
+    # shellcheck source=/dev/null
+    (. "$src/scripts/start-audio.sh" >/dev/null)
+    [ -f "$XDG_RUNTIME_DIR/pulseaudio.log" ] ||
+      fail "server $name wrote no log into its runtime folder"
+    PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native pactl info >/dev/null || fail "server $name is not running"
+  done
+  ;;
+screenshot)
+  fresh_runtime shot
+  rc=0
+  BUILD_DIR=$build timeout 120 "$src/scripts/screenshot.sh" "$tmp/shot.png" >"$tmp/out.txt" 2>&1 || rc=$?
+  cat "$tmp/out.txt"
+  [ "$rc" -ne 124 ] || fail "screenshot.sh did not end within 120 s"
+  [ "$rc" -eq 0 ] || fail "screenshot.sh exited $rc"
+  [ "$(identify -format '%wx%h' "$tmp/shot.png")" = 1024x768 ] || fail "no 1024x768 picture"
+  grep -q "window title:" "$tmp/out.txt" || fail "no window title printed"
+  if PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native pactl info >/dev/null 2>&1; then
+    fail "the sound server screenshot.sh started is still running"
+  fi
+  ;;
+*)
+  fail "unknown case $case"
+  ;;
+esac
+echo "PASS: $case"

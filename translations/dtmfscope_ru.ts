@@ -1,0 +1,101 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>QtHttpClient</name>
+    <message>
+        <source>no answer within %1 s</source>
+        <translation>нет ответа за %1 с</translation>
+    </message>
+    <message>
+        <source>the reply is larger than %1 MiB and was abandoned</source>
+        <translation>ответ больше %1 МиБ, приём прерван</translation>
+    </message>
+    <message>
+        <source>the service redirected the request to %1 (HTTP status %2); only the address set for the service is used</source>
+        <translation>сервис перенаправил запрос на %1 (код HTTP %2); запрос идёт только по заданному адресу сервиса</translation>
+    </message>
+    <message>
+        <source>the service answered with HTTP status %1 %2</source>
+        <translation>сервис ответил кодом HTTP %1 %2</translation>
+    </message>
+</context>
+<context>
+    <name>SpeechRecognizer</name>
+    <message>
+        <source>Speech recognition: %1</source>
+        <translation>Распознавание речи: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TDTMF</name>
+    <message>
+        <source>No recording device: live analysis is off.</source>
+        <translation>Нет устройства записи: анализ в реальном времени выключен.</translation>
+    </message>
+    <message>
+        <source>Analysis of a captured block failed: %1</source>
+        <translation>Сбой анализа принятого блока: %1</translation>
+    </message>
+    <message>
+        <source>Analysis of a captured block failed.</source>
+        <translation>Сбой анализа принятого блока.</translation>
+    </message>
+    <message>
+        <source>Showing the analysis failed: %1</source>
+        <translation>Сбой вывода результатов анализа: %1</translation>
+    </message>
+    <message>
+        <source>Showing the analysis failed.</source>
+        <translation>Сбой вывода результатов анализа.</translation>
+    </message>
+    <message>
+        <source>Cannot load %1: %2</source>
+        <translation>Не удаётся загрузить %1: %2</translation>
+    </message>
+    <message>
+        <source>The program folder %1 is not writable: noise bits are saved to %2</source>
+        <translation>Папка программы %1 закрыта для записи: биты шума сохраняются в %2</translation>
+    </message>
+    <message>
+        <source>Noise bits are saved to %1 again</source>
+        <translation>Биты шума снова сохраняются в %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1 (%2): noise blocks are not saved until it can be written</source>
+        <translation>Не удаётся записать %1 (%2): блоки шума не сохраняются, пока запись невозможна</translation>
+    </message>
+    <message>
+        <source>Speech recognition is not available: no network client.</source>
+        <translation>Распознавание речи недоступно: нет сетевого клиента.</translation>
+    </message>
+    <message>
+        <source>No playback device: DTMF keys are not sent.</source>
+        <translation>Нет устройства воспроизведения: тоны DTMF не передаются.</translation>
+    </message>
+    <message>
+        <source>The playback device could not be opened: DTMF keys are not sent.</source>
+        <translation>Не удалось открыть устройство воспроизведения: тоны DTMF не передаются.</translation>
+    </message>
+    <message>
+        <source>No playback device: the test tone is off.</source>
+        <translation>Нет устройства воспроизведения: тестовый тон выключен.</translation>
+    </message>
+    <message>
+        <source>The playback device could not be opened: the test tone is off.</source>
+        <translation>Не удалось открыть устройство воспроизведения: тестовый тон выключен.</translation>
+    </message>
+    <message>
+        <source>Cannot create the recording %1</source>
+        <translation>Не удаётся создать запись %1</translation>
+    </message>
+    <message>
+        <source>Recording stopped: cannot write %1</source>
+        <translation>Запись остановлена: не удаётся записать %1</translation>
+    </message>
+    <message>
+        <source>Cannot finish the recording %1</source>
+        <translation>Не удаётся завершить запись %1</translation>
+    </message>
+</context>
+</TS>
