@@ -58,8 +58,9 @@ bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::v
     } catch (const std::bad_alloc&) {
     }
     try {
-        // Small pieces, so that a cancelled load stops soon.
-        const sf_count_t framesPerPiece = 8192;
+        // Small pieces, so that a cancelled load stops soon and a header claiming a thousand
+        // channels cannot make the buffer large.
+        const sf_count_t framesPerPiece = std::max<sf_count_t>(1, 65536 / sf.channels);
         std::vector<std::int16_t> pcm(std::size_t(framesPerPiece) * std::size_t(sf.channels));
         for (;;) {
             sf_count_t got = sf_readf_short(file.get(), pcm.data(), framesPerPiece);

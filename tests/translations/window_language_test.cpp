@@ -19,12 +19,7 @@ namespace {
 class WindowLanguage : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { loaded = InstallWindowTranslations(*QCoreApplication::instance()); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(loaded.own);
-        ResetAnalysis();
-    }
-    void TearDown() override { ResetAnalysis(); }
+    void SetUp() override { ASSERT_TRUE(loaded.own); }
     static inline WindowTranslations loaded;
 };
 
@@ -44,9 +39,13 @@ TEST_F(WindowLanguage, FailuresInTheStatusBarAreRussian)
         FakeDevices fakes;
         TestForm form(std::move(fakes.devices), FastFailures);
         form.dialogAnswer = QDir::temp().filePath(QStringLiteral("no-such-dtmfscope-file.wav"));
-        form.CheckBox2->click();
-        EXPECT_TRUE(form.sb->currentMessage().startsWith(
-            QStringLiteral("Не удаётся загрузить no-such-dtmfscope-file.wav: ")))
+        form.CheckBox2->click(); // the file is read on a worker thread: its failure comes later
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return form.sb->currentMessage().startsWith(
+                    QStringLiteral("Не удаётся загрузить no-such-dtmfscope-file.wav: "));
+            },
+            5000))
             << form.sb->currentMessage().toStdString();
     }
 }
