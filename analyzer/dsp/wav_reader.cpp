@@ -22,6 +22,7 @@ public:
     virtual ~ByteSource() = default;
     virtual bool read(void* dst, std::size_t n) = 0; // exactly n bytes, or false
     virtual bool skip(std::uint64_t n) = 0;
+    virtual void seek(std::uint64_t position) = 0;
     virtual std::uint64_t size() const = 0;
     virtual std::uint64_t position() const = 0;
 };
@@ -43,6 +44,7 @@ public:
         pos_ += n;
         return true;
     }
+    void seek(std::uint64_t position) override { pos_ = position; }
     std::uint64_t size() const override { return size_; }
     std::uint64_t position() const override { return pos_; }
 
@@ -90,6 +92,7 @@ public:
         pos_ += n;
         return true;
     }
+    void seek(std::uint64_t position) override { pos_ = position; }
     std::uint64_t size() const override { return size_; }
     std::uint64_t position() const override { return pos_; }
 
@@ -158,10 +161,30 @@ TWavInfo Failed(std::uint16_t status, std::string why)
     return r;
 }
 
-// Chunks are padded to an even size.
-std::uint64_t Padded(std::uint32_t size)
+// Chunk identifiers are four printable ASCII characters.
+bool LooksLikeChunkId(const std::uint8_t* p)
 {
-    return std::uint64_t(size) + (size & 1u);
+    for (int i = 0; i < 4; ++i)
+        if (p[i] < 0x20 || p[i] > 0x7e)
+            return false;
+    return true;
+}
+
+// Moves past the rest of a chunk's body (`rest` bytes) and its pad byte. A chunk of odd size is
+// followed by a pad byte, but some writers leave it out: when the bytes after the pad position
+// are no chunk identifier while those right after the body are, there is no pad to skip.
+void SkipChunkRest(ByteSource& src, std::uint64_t rest, std::uint32_t size)
+{
+    src.skip(rest);
+    if ((size & 1u) == 0)
+        return;
+    const std::uint64_t end = src.position();
+    std::uint8_t next[5];
+    if (src.read(next, 5) && LooksLikeChunkId(next) && !LooksLikeChunkId(next + 1)) {
+        src.seek(end);
+        return;
+    }
+    src.seek(end + 1);
 }
 
 // The GUID tail shared by the KSDATAFORMAT_SUBTYPE_* formats; the first two bytes are the tag.
@@ -170,26 +193,28 @@ constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
 
 TWavInfo Parse(ByteSource& src, bool withData)
 {
+    // In this order: the identifier, the size against the file's, the type; a file too short for
+    // the next of them fails there.
     std::uint8_t head[12];
     if (!src.read(head, 4))
         return Failed(WavReadFailed, "the file is too short for a WAV header");
     if (std::memcmp(head, "RIFF", 4) != 0)
         return Failed(WavNotRiffWave, "not a WAV file: it does not begin with \"RIFF\"");
-    if (!src.read(head + 4, 8))
+    if (!src.read(head + 4, 4))
         return Failed(WavReadFailed, "the file is too short for a WAV header");
     std::uint32_t riffSize = U32(head + 4);
     if (src.size() != std::uint64_t(riffSize) + 8)
         return Failed(WavSizeMismatch, "the file is " + std::to_string(src.size()) +
                                            " bytes long, but its RIFF header announces " +
                                            std::to_string(std::uint64_t(riffSize) + 8));
+    if (!src.read(head + 8, 4))
+        return Failed(WavReadFailed, "the file is too short for a WAV header");
     if (std::memcmp(head + 8, "WAVE", 4) != 0)
         return Failed(WavNotRiffWave, "not a WAV file: the RIFF type is not \"WAVE\"");
 
     char id[5];
     std::uint32_t size = 0;
-    std::uint64_t skip = 0;
     for (;;) {
-        src.skip(skip);
         if (!ReadChunkHeader(src, id, size))
             return Failed(WavReadFailed, "the file ends before a format (\"fmt \") chunk");
         if (size > 2147483647u)
@@ -199,7 +224,7 @@ TWavInfo Parse(ByteSource& src, bool withData)
             break;
         if (std::memcmp(id, "data", 4) == 0)
             return Failed(WavDataBeforeFmt, "the data chunk comes before the format (\"fmt \") chunk");
-        skip = Padded(size);
+        SkipChunkRest(src, size, size);
     }
 
     // 16 bytes of the classic format, 2 of extra size, 22 of the extensible part; bytes beyond
@@ -208,7 +233,7 @@ TWavInfo Parse(ByteSource& src, bool withData)
     std::size_t fmtRead = std::min<std::size_t>(size, sizeof fmt);
     if (!src.read(fmt, fmtRead))
         return Failed(WavReadFailed, "the file ends inside the format chunk");
-    skip = Padded(size) - fmtRead;
+    SkipChunkRest(src, size - fmtRead, size);
 
     TWavInfo info;
     info.FormatTag = U16(fmt);
@@ -222,12 +247,11 @@ TWavInfo Parse(ByteSource& src, bool withData)
         info.FormatTag = U16(fmt + 24);
 
     for (;;) {
-        src.skip(skip);
         if (!ReadChunkHeader(src, id, size))
             return Failed(WavReadFailed, "the file ends before a data chunk");
         if (std::memcmp(id, "data", 4) == 0)
             break;
-        skip = Padded(size);
+        SkipChunkRest(src, size, size);
     }
     info.DataOffset = src.position();
     info.DataSize = size;

@@ -3,7 +3,8 @@
 // the scale of live capture (-128..127, the unsigned capture byte minus 128).
 //
 // Layout read (little-endian): "RIFF", size R (the file is exactly R + 8 bytes), "WAVE", then
-// chunks of id(4) size(4) body(size) + one pad byte after an odd size. The first scan runs from
+// chunks of id(4) size(4) body(size) + one pad byte after an odd size (or none, where a writer left
+// it out and the next chunk's identifier follows at once). The first scan runs from
 // the start to "fmt " (a "data" chunk before it is an error), the second from there to "data".
 // Pure C++, no Qt; may be called from any thread.
 #include "read_progress.h"

@@ -55,6 +55,9 @@ TEST_F(WindowTest, GetToneWritesLevelLabelBarAndStatusPanels)
     EXPECT_EQ(form->ind2->width(), 0);
     emit form->Analyzer->GetTone(form->Analyzer, 100, 0.0, 0.0, 0.0);
     EXPECT_EQ(form->ind2->width(), 137);
+    // The width is the plain formula: the component never reports more than 100.
+    emit form->Analyzer->GetTone(form->Analyzer, 150, 0.0, 0.0, 0.0);
+    EXPECT_EQ(form->ind2->width(), 205);
 }
 
 TEST_F(WindowTest, KeySetsCaptionStatusAndAddsOneMemoLinePerReport)
@@ -112,6 +115,17 @@ TEST_F(WindowTest, RecognitionResultReplacesTheMemo)
     emit form->Analyzer->TriggerOffGSA(form->Analyzer, QStringLiteral("{}"),
                                        QStringLiteral("Не распознано..."), QString(), 0);
     EXPECT_EQ(MemoLines().back(), QStringLiteral("Достоверность: 0%"));
+
+    // A failed request: an empty reply still takes the first line, also in an empty memo.
+    for (bool emptyFirst : {false, true}) {
+        if (emptyFirst)
+            form->Memo1->clear();
+        emit form->Analyzer->TriggerOffGSA(form->Analyzer, QString(), QStringLiteral("Не распознано..."),
+                                           QString(), 0);
+        EXPECT_EQ(form->Memo1->document()->blockCount(), 4);
+        EXPECT_EQ(MemoLines(), (QStringList{QString(), QStringLiteral("Не распознано..."),
+                                            QStringLiteral("Текст: "), QStringLiteral("Достоверность: 0%")}));
+    }
 }
 
 TEST_F(WindowTest, NoiseReportFillsTheMemoOnlyInGeneratorMode)

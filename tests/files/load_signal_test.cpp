@@ -116,6 +116,13 @@ TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
         {"odd-chunk.wav",
          WavBuilder().fmt(1, 1, 44100, 16).chunk("note", {'a', 'b', 'c'}).data(Pcm16Bytes(key5)).build(),
          2048, 44100.0 / 2048, "5"},
+        {"odd-chunk-unpadded.wav",
+         WavBuilder()
+             .chunk("LIST", {'I', 'N', 'F', 'O', 'x'}, false)
+             .fmt(1, 1, 44100, 16)
+             .data(Pcm16Bytes(key5))
+             .build(),
+         2048, 44100.0 / 2048, "5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

@@ -28,6 +28,20 @@ std::vector<LayoutCase> Layouts()
         {"odd chunk followed by its pad byte",
          WavBuilder().chunk("junk", {1, 2, 3}).fmt(1, 1, 44100, 16).chunk("note", {'x'}).data(body).build(),
          WavOk},
+        // Some writers leave the pad byte out; skipping it anyway would lose the next chunk.
+        {"odd LIST chunk without a pad byte",
+         WavBuilder().chunk("LIST", {'I', 'N', 'F', 'O', 'x'}, false).fmt(1, 1, 44100, 16).data(body).build(),
+         WavOk},
+        {"odd chunk before data without a pad byte",
+         WavBuilder().fmt(1, 1, 44100, 16).chunk("note", {'a', 'b', 'c'}, false).data(body).build(), WavOk},
+        {"pad byte that reads like a letter",
+         WavBuilder()
+             .chunk("junk", {1, 2, 3})
+             .fmt(1, 1, 44100, 16)
+             .chunk("note", {'x', 'd'})
+             .data(body)
+             .build(),
+         WavOk},
         {"data before fmt", WavBuilder().data(body).fmt(1, 1, 44100, 16).build(), WavDataBeforeFmt},
         {"RIFF size one too large", WavBuilder().fmt(1, 1, 44100, 16).data(body).build(+1), WavSizeMismatch},
         {"RIFF size one too small", WavBuilder().fmt(1, 1, 44100, 16).data(body).build(-1), WavSizeMismatch},
@@ -41,7 +55,10 @@ std::vector<LayoutCase> Layouts()
         {"data chunk cut short", WavBuilder().fmt(1, 1, 44100, 16).rawChunk("data", 100, body).build(),
          WavReadFailed},
         {"fmt chunk cut short", WavBuilder().rawChunk("fmt ", 16, {1, 0, 1, 0}).build(), WavReadFailed},
-        {"header only", {'R', 'I', 'F', 'F', 4, 0, 0, 0}, WavReadFailed},
+        // The size is checked before the type is read: 8 bytes are not 4 + 8.
+        {"header only", {'R', 'I', 'F', 'F', 4, 0, 0, 0}, WavSizeMismatch},
+        {"header of an empty RIFF", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, WavReadFailed},
+        {"eleven bytes", {'R', 'I', 'F', 'F', 3, 0, 0, 0, 'W', 'A', 'V'}, WavReadFailed},
         {"empty file", {}, WavReadFailed},
     };
 }
