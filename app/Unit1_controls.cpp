@@ -104,7 +104,9 @@ void TForm1::CreateStatusBar()
     for (std::size_t i = 0; i < sbPanels.size(); ++i) {
         auto* panel = new QLabel(sb);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        panel->setFixedWidth(PanelWidths[i]);
+        // Fixed in both directions: a text written twenty times a second then repaints the panel
+        // without laying the whole status bar out again.
+        panel->setFixedSize(PanelWidths[i], panel->sizeHint().height());
         sb->addWidget(panel);
         sbPanels[i] = panel;
     }
@@ -154,6 +156,7 @@ void TForm1::CreatePanel2Controls()
     lay.add(ind2, QRect(9, 164, 0, 5), leftBottom);
     level = NewLabel(QStringLiteral("0%"), Panel2);
     MakeGreyText(level);
+    level->setFixedSize(PanelWidth - 2 - 153, level->height()); // as the status panels
     lay.add(level, QRect(153, 158, PanelWidth - 2 - 153, level->height()), leftBottom);
 
     tr = new QSlider(Qt::Horizontal, Panel2);

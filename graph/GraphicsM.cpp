@@ -689,7 +689,55 @@ void TGraphM::AutoRange()
     minXValue_ = std::min(minXValue_, all.MinX);
 }
 
+bool TGraphM::BackgroundKey::operator==(const BackgroundKey& o) const
+{
+    return size == o.size && dpr == o.dpr && colors == o.colors && flags == o.flags && scale == o.scale &&
+           precision == o.precision && view == o.view && font == o.font;
+}
+
 void TGraphM::PaintTo(QPaintDevice& device)
+{
+    const int W = width(), H = height();
+    const bool anyCurves = curves_->Count() > 0;
+    if (anyCurves && scale_ == 100 && HasData())
+        AutoRange();
+    if (!anyCurves || scale_ == 100) {
+        viewMinY_ = minYValue_;
+        viewMaxY_ = maxYValue_;
+        viewMinX_ = minXValue_;
+        viewMaxX_ = maxXValue_;
+    }
+
+    // Background, zoom text, axes, grid and labels change far less often than the curves (a live
+    // spectrum redraws ten times a second over the same axes): they are drawn once into an image
+    // and reused while nothing they show has changed.
+    BackgroundKey key;
+    key.size = QSize(W, H);
+    key.dpr = device.devicePixelRatioF();
+    key.colors = {color_.rgba(), colorAxis_.rgba(), colorGrid_.rgba(), scaleTextColor_.rgba()};
+    key.flags = {gridX_, gridY_, showTextScale_, hasFocus()};
+    key.scale = scale_;
+    key.precision = precision_;
+    key.view = {viewMinX_, viewMaxX_, viewMinY_, viewMaxY_};
+    key.font = font();
+    if (!background_ || !(key == backgroundKey_)) {
+        background_ = std::make_unique<QImage>(QSize(W, H) * key.dpr, QImage::Format_RGB32);
+        background_->setDevicePixelRatio(key.dpr);
+        PaintBackground(*background_);
+        backgroundKey_ = key;
+    }
+
+    QPainter p(&device);
+    p.drawImage(QPoint(0, 0), *background_);
+    // Without both scales nothing can be placed in the plot area: it stays empty.
+    if (anyCurves && axesReady_)
+        DrawCurves(p, H);
+    p.end();
+
+    FeedNavigator();
+}
+
+void TGraphM::PaintBackground(QPaintDevice& device)
 {
     const int W = width(), H = height();
     QPainter p(&device);
@@ -724,16 +772,6 @@ void TGraphM::PaintTo(QPaintDevice& device)
     plotLeft_ = FallbackOrigin;
     p.setPen(QPen(Qt::black, 1));
 
-    const bool anyCurves = curves_->Count() > 0;
-    if (anyCurves && scale_ == 100 && HasData())
-        AutoRange();
-    if (!anyCurves || scale_ == 100) {
-        viewMinY_ = minYValue_;
-        viewMaxY_ = maxYValue_;
-        viewMinX_ = minXValue_;
-        viewMaxX_ = maxXValue_;
-    }
-
     const bool yReady = PrepareYAxis(p, H);
     if (yReady)
         DrawYTicks(p, H);
@@ -745,14 +783,7 @@ void TGraphM::PaintTo(QPaintDevice& device)
         DrawXTicks(p, H);
     else
         p.drawLine(FallbackOrigin, H - FallbackOrigin, W - 2, H - FallbackOrigin);
-
-    // Without both scales nothing can be placed in the plot area: it stays empty.
     axesReady_ = yReady && xReady;
-    if (anyCurves && axesReady_)
-        DrawCurves(p, H);
-    p.end();
-
-    FeedNavigator();
 }
 
 bool TGraphM::PrepareYAxis(QPainter& p, int H)

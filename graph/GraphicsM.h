@@ -15,9 +15,12 @@
 #include "graph_math.h"
 
 #include <QColor>
+#include <QFont>
+#include <QSize>
 #include <QPoint>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -290,6 +293,7 @@ private:
     void UpdateGeometry();
     void RangeChanged(bool x);
     void AutoRange();
+    void PaintBackground(QPaintDevice& device);
     bool PrepareYAxis(QPainter& p, int H);
     bool PrepareXAxis();
     void DrawYTicks(QPainter& p, int H);
@@ -338,6 +342,20 @@ private:
     int wheelRemainder_ = 0;
 
     std::unique_ptr<QImage> buffer_;
+    // Everything but the curves, from the last pass whose inputs were these.
+    struct BackgroundKey {
+        QSize size;
+        qreal dpr = 0;
+        std::array<QRgb, 4> colors{};
+        std::array<bool, 4> flags{};
+        int scale = 0;
+        int precision = 0;
+        std::array<double, 4> view{};
+        QFont font;
+        bool operator==(const BackgroundKey& o) const;
+    };
+    std::unique_ptr<QImage> background_;
+    BackgroundKey backgroundKey_;
     QLabel* hint_ = nullptr;
     QTimer* hintTimer_ = nullptr;
 };

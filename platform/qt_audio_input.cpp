@@ -33,8 +33,9 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     format.setSampleFormat(QAudioFormat::UInt8);
 
     source_ = std::make_unique<QAudioSource>(device, format);
-    // About 46 ms of sound per notification: one analysis block.
-    source_->setBufferSize(CaptureBlockSize);
+    // About 100 ms of sound per notification, the pace of the display: every block is still
+    // analysed, but the window wakes and repaints half as often as with one block each.
+    source_->setBufferSize(CaptureSampleRate / 10);
     connect(source_.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError &&
             !errorReported_) {

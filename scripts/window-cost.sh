@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# What the running window costs: starts the program on a virtual X server at its default size,
+# with a private PulseAudio null sink as its recording device, and prints its CPU time (percent of
+# one core) and resident memory over SECONDS, first while listening to silence, then while a DTMF
+# key (5: 770 + 1336 Hz) sounds without a break.
+#   scripts/window-cost.sh [SECONDS (default 30)]     (BUILD_DIR=build by default; build first)
+set -euo pipefail
+seconds=${1:-30}
+cd "$(dirname "$0")/.."
+app=${BUILD_DIR:-build}/app/dtmfscope
+[ -x "$app" ] || { echo "no $app: build first (scripts/build.sh)" >&2; exit 1; }
+for tool in Xvfb xdotool sox paplay pactl; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh --with-tests)" >&2; exit 1; }
+done
+
+# A sound server of its own, so that nothing else plays into the sink meanwhile.
+export XDG_RUNTIME_DIR
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/window-cost.XXXXXX)
+export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
+# shellcheck source=start-audio.sh
+. scripts/start-audio.sh >/dev/null
+
+xvfb_pid='' app_pid='' tone_pid=''
+cleanup() {
+  for pid in $tone_pid $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $tone_pid $app_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+  scripts/stop-audio.sh
+  rm -rf "$XDG_RUNTIME_DIR"
+  return 0
+}
+trap cleanup EXIT
+
+fifo=$(mktemp -u) && mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
+xvfb_pid=$!
+read -r display <"$fifo"
+rm -f "$fifo"
+export DISPLAY=:$display
+
+QT_QPA_PLATFORM=xcb "$app" 2>/dev/null &
+app_pid=$!
+timeout 20 xdotool search --sync --onlyvisible --name "Декодер-кодер DTMF" >/dev/null
+sleep 3 # settle: fonts, the first blocks, the navigator
+
+ticks=$(getconf CLK_TCK)
+cpu_time() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
+rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app_pid/status"; }
+measure() {
+  local label=$1 t0 t1 start end
+  t0=$(cpu_time)
+  start=$(date +%s.%N)
+  sleep "$seconds"
+  t1=$(cpu_time)
+  end=$(date +%s.%N)
+  awk -v l="$label" -v a="$t0" -v b="$t1" -v s="$start" -v e="$end" -v hz="$ticks" -v rss="$(rss_mb)" \
+    'BEGIN { printf "%-28s %5.2f %% of one core over %.0f s, resident %s MB\n", l, 100 * (b - a) / hz / (e - s), e - s, rss }'
+}
+
+measure "listening to silence:"
+# The key for longer than the measurement, looped so that it never stops.
+sox -n -r 44100 -c 1 -t wav - synth $((seconds + 10)) sin 770 sin 1336 remix - gain -3 2>/dev/null |
+  paplay -d nullsink &
+tone_pid=$!
+sleep 1
+measure "with a key sounding:"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
