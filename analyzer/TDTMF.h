@@ -148,6 +148,8 @@ signals:
     // The raw bytes of every analysed captured block, right before GetTone, for receivers of
     // their own (the command line's key decoder). Valid only during the call.
     void BlockCaptured(TDTMF* Sender, const std::uint8_t* data, std::size_t count);
+    // A triggered recording was finished as a complete WAV file at `path` (absolute).
+    void RecordingFinished(TDTMF* Sender, const QString& path);
     // A signal file is being read (percent of it so far), and has been loaded and analysed (after
     // GetTone and Key; `ok` false when it could not be read).
     void FileLoadProgress(TDTMF* Sender, const QString& path, int percent);

@@ -59,6 +59,9 @@ void TDTMF::CheckLevelTrigger()
             if (startRealTime_ && recordSound_ && t.RecordingOpen) {
                 const bool finished = FinishRecording();
                 t.RecordingOpen = false;
+                if (finished)
+                    emit RecordingFinished(
+                        this, QFileInfo(QString::fromStdString(t.RecordFileName)).absoluteFilePath());
                 if (finished && recognize_)
                     RecognizeRecording(QString::fromStdString(t.RecordFileName));
             }

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
@@ -53,6 +54,17 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     Graph = new TGraphM();
     for (int i = 0; i < 3; ++i)
         Graph->Curves()->Add(); // 0 spectrum, 1 oscillogram, 2 noise level
+    // Column titles of the graph's "save data" table.
+    Graph->Curves()->Items(0)->setTitle(QStringLiteral("уровень, дБ"));
+    Graph->Curves()->Items(1)->setTitle(QStringLiteral("отсчёт"));
+    Graph->Curves()->Items(2)->setTitle(QStringLiteral("уровень шума, дБ"));
+    connect(Graph, &TGraphM::Exported, this, [this](TGraphM*, const QString& path, const QString& error) {
+        const QString where = QDir::toNativeSeparators(path);
+        if (error.isEmpty())
+            failures_->inform(QStringLiteral("Сохранено: %1").arg(where));
+        else
+            failures_->report(QStringLiteral("Не удаётся сохранить %1: %2").arg(where, error));
+    });
     Graph->setMinXValue(0);
     Graph->setMinYValue(-1);
     Graph->setMaxYValue(100);
@@ -93,6 +105,9 @@ void TForm1::ConnectAnalyzer()
     connect(Analyzer, &TDTMF::RecordSound, this, &TForm1::AnalyzerRecordSound);
     connect(Analyzer, &TDTMF::TriggerOffGSA, this, &TForm1::AnalyzerTriggerOffGSA);
     connect(Analyzer, &TDTMF::Failure, this, &TForm1::AnalyzerFailure);
+    connect(Analyzer, &TDTMF::RecordingFinished, this, [this](TDTMF*, const QString& path) {
+        failures_->inform(QStringLiteral("Запись сохранена: %1").arg(QDir::toNativeSeparators(path)));
+    });
     connect(Analyzer, &TDTMF::FileLoadProgress, this,
             [this](TDTMF*, const QString&, int percent) { loadProgress_->progress(percent); });
     connect(Analyzer, &TDTMF::FileLoaded, this,

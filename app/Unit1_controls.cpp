@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,9 +105,17 @@ void TForm1::CreateStatusBar()
     for (std::size_t i = 0; i < sbPanels.size(); ++i) {
         auto* panel = new QLabel(sb);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        int width = PanelWidths[i];
+        if (i == 3) {
+            // 50 pixels cut "Stop record" short: the recording panel is as wide as its texts.
+            const QFontMetrics fm(panel->font());
+            const int text = std::max(fm.horizontalAdvance(QStringLiteral("Start record")),
+                                      fm.horizontalAdvance(QStringLiteral("Stop record")));
+            width = std::max(width, text + 2 * panel->frameWidth() + 6);
+        }
         // Fixed in both directions: a text written twenty times a second then repaints the panel
         // without laying the whole status bar out again.
-        panel->setFixedSize(PanelWidths[i], panel->sizeHint().height());
+        panel->setFixedSize(width, panel->sizeHint().height());
         sb->addWidget(panel);
         sbPanels[i] = panel;
     }

@@ -81,6 +81,7 @@ void TForm1::AnalyzerSpektra(TDTMF*, const TXYSnapshot& series, double noise_lev
         curves.Items(1)->Clear();
         Graph->setMinXValue(0);
         Graph->setMaxYValue(100);
+        Graph->setXTitle(QStringLiteral("частота, Гц"));
     }
     const std::size_t n = std::min(series->X.size(), series->Y.size());
     // Its X range is its frequencies (a loaded file's rate may differ from the live one).
@@ -120,6 +121,7 @@ void TForm1::AnalyzerDataOsc(TDTMF*, const TYSnapshot& series)
         Graph->setMinXValue(0);
         Graph->setMinYValue(-1);
         Graph->setMaxYValue(100);
+        Graph->setXTitle(QStringLiteral("номер отсчёта"));
     }
     TCurve* osc = curves.Items(1);
     osc->setColorGraph(OscillogramColor);

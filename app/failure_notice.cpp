@@ -14,13 +14,26 @@ FailureNotice::FailureNotice(QStatusBar* bar, Timing timing, QObject* parent)
 void FailureNotice::report(const QString& message)
 {
     qWarning().noquote() << "dtmfscope:" << message;
+    enqueue(message, true);
+}
+
+void FailureNotice::inform(const QString& message)
+{
+    qInfo().noquote() << "dtmfscope:" << message;
+    enqueue(message, false);
+}
+
+void FailureNotice::enqueue(const QString& message, bool failure)
+{
     if (message.isEmpty() || message == current_ || queue_.contains(message))
         return;
     if (message == lastShown_ && !quietUntil_.hasExpired())
         return;
     if (queue_.size() >= timing_.maxPending)
-        queue_.removeFirst(); // the newest problems tell the most about the present state
+        failures_.removeOne(queue_.takeFirst()); // the newest tell the most about the present state
     queue_.append(message);
+    if (failure)
+        failures_.append(message);
     if (current_.isEmpty())
         showNext();
 }
@@ -38,9 +51,10 @@ void FailureNotice::showNext()
         return;
     }
     current_ = queue_.takeFirst();
-    QPalette warn = bar_->palette();
-    warn.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
-    bar_->setPalette(warn);
+    QPalette look = normal_;
+    if (failures_.removeOne(current_))
+        look.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
+    bar_->setPalette(look);
     bar_->showMessage(current_);
     timer_.start(timing_.showMs);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Shows the analyzer's failures in the status bar without letting them drown the live texts.
+// Shows the analyzer's failures (and a few plain notices, such as where a recording went) in the
+// status bar without letting them drown the live texts.
 //
 // A failure is shown as the status bar's temporary message (in dark red) for `showMs`; the four
 // panels are hidden meanwhile, so the next level report, 21 times a second, cannot overwrite it.
@@ -28,17 +29,21 @@ public:
     FailureNotice(QStatusBar* bar, Timing timing, QObject* parent = nullptr);
 
     void report(const QString& message);
+    // A notice that is no failure: shown the same way, in the normal text colour.
+    void inform(const QString& message);
 
     QString shown() const { return current_; }
     int pending() const { return int(queue_.size()); }
 
 private:
     void showNext();
+    void enqueue(const QString& message, bool failure);
 
     QStatusBar* bar_;
     Timing timing_;
     QTimer timer_;
     QStringList queue_;
+    QStringList failures_; // the queued texts that are failures
     QString current_;
     QString lastShown_;
     QDeadlineTimer quietUntil_;

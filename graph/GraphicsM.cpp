@@ -2,6 +2,7 @@
 
 #include "NavigatorFrm.h"
 #include "curve_trace.h"
+#include "graph_export_job.h"
 
 #include <QFocusEvent>
 #include <QFontMetrics>
@@ -385,6 +386,7 @@ TGraphM::TGraphM(QWidget* parent) : QWidget(parent)
 
 TGraphM::~TGraphM()
 {
+    export_.reset();   // stops a table being written before the graph goes
     delete navigator_; // it refers to the curves
     navigator_ = nullptr;
     curves_.reset();
@@ -994,7 +996,6 @@ void TGraphM::keyPressEvent(QKeyEvent* event)
 {
     HideHint();
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const bool keypad = event->modifiers() & Qt::KeypadModifier;
     const QPoint c = KeyCentre();
     const int d = width() - plotLeft_ - 10;
     const int v = height() - bottomMargin_ - TopGap;
@@ -1009,20 +1010,13 @@ void TGraphM::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up: pan(0, ctrl ? -v : -10); break;
     case Qt::Key_Right: pan(ctrl ? d : 10, 0); break;
     case Qt::Key_Down: pan(0, ctrl ? v : 10); break;
-    case Qt::Key_Asterisk:
-        if (!keypad)
-            return QWidget::keyPressEvent(event);
-        SetScale(100);
-        break;
+    // The keypad's keys and the main keyboard's alike (a laptop has no keypad).
+    case Qt::Key_Asterisk: SetScale(100); break;
     case Qt::Key_Plus:
-        if (!keypad)
-            return QWidget::keyPressEvent(event);
         anchor_ = QPoint(-1, 0);
         SetScale(SaturatedSum(scale_, stepScale_));
         break;
     case Qt::Key_Minus:
-        if (!keypad)
-            return QWidget::keyPressEvent(event);
         if (scale_ > 100) {
             anchor_ = QPoint(-1, 0);
             SetScale(SaturatedSum(scale_, -stepScale_));

@@ -6,8 +6,9 @@
 //
 // Mouse: left click zooms in by StepScale around the pointer, right click zooms out, middle click
 // goes back to 100 %; dragging while zoomed scrolls; the wheel zooms by half a step. Keys: the
-// arrows scroll by 10 pixels (with Ctrl by a whole plot), keypad * shows everything, keypad + and
-// - zoom around the plot centre. Resting the pointer on a curve point shows its index and values.
+// arrows scroll by 10 pixels (with Ctrl by a whole plot), * shows everything, + and - zoom around
+// the plot centre (keypad or main keyboard). Resting the pointer on a curve point shows its index
+// and values. Ctrl + right click (or the menu key) opens a menu that saves the picture or the data.
 //
 // Writers compare, store, clamp or reject and then only request a repaint, so a burst of writes
 // (a whole spectrum added point by point) costs one painting pass. GUI thread only.
@@ -26,6 +27,7 @@
 
 class QImage;
 class QLabel;
+class QMenu;
 class QPaintDevice;
 class QPainter;
 class QTimer;
@@ -67,6 +69,9 @@ public:
     void setColorGraph(const QColor& value);
     bool Details() const { return details_; }
     void setDetails(bool value);
+    // What the curve shows, for the header of an exported table ("curve N" when empty).
+    QString Title() const { return title_; }
+    void setTitle(const QString& value) { title_ = value; }
 
     int Count() const { return static_cast<int>(count_); }
     double XAt(std::size_t i) const { return data_.XAt(i); }
@@ -118,6 +123,7 @@ private:
     int thickLine_ = 1;
     QColor colorGraph_ = Qt::black;
     bool details_ = false;
+    QString title_;
     std::vector<double> x_;
     std::vector<double> y_;
     TCurveSeries series_; // a shared series while Owner is set
@@ -267,13 +273,32 @@ public:
     // One whole painting pass into any device of the control's size (the screen uses an
     // off-screen image); hands the result to the navigator like every pass.
     void PaintTo(QPaintDevice& device);
+
+    // --- keeping what the graph shows (GraphicsM_export.cpp) ------------------------------------
+    // The context menu (Ctrl + right click, or the keyboard's menu key; a plain right click
+    // zooms out): "Сохранить изображение…" and "Сохранить данные…".
+    QMenu* ContextMenu();
+    // The picture as shown, as a PNG file. False with the reason in `error`.
+    bool SaveImage(const QString& path, QString& error);
+    // The visible curves as a CSV table (graph_export.h), written on a worker thread with a
+    // progress dialog for long tables; Exported reports the end. A new export replaces one under
+    // way.
+    void SaveData(const QString& path);
+    bool Exporting() const;
+    // The header of the X column of an exported table.
+    QString XTitle() const { return xTitle_; }
+    void setXTitle(const QString& value) { xTitle_ = value; }
     // Marks the whole control for repainting; calls are coalesced into one pass.
     void Invalidate();
 
 signals:
     void OnScaleChange(TGraphM* Sender, int NewScale);
+    // An image or a table was saved to `path` (`error` empty), or could not be (why).
+    void Exported(TGraphM* Sender, const QString& path, const QString& error);
 
 protected:
+    // Asks where to save; empty when the user cancels (tests answer it themselves).
+    virtual QString AskSaveFileName(const QString& caption, const QString& filter, const QString& suffix);
     virtual std::unique_ptr<TCurve> CreateCurve(TCurves* collection);
     virtual std::unique_ptr<TCurves> CreateCurves();
 
@@ -287,6 +312,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class TCurves;
@@ -340,6 +366,11 @@ private:
     TickLayout yTicks_, xTicks_;
     bool axesReady_ = false; // both axes laid out in the last pass: curves may be drawn
     int wheelRemainder_ = 0;
+
+    QString xTitle_ = QStringLiteral("x");
+    class ExportJob;
+    std::unique_ptr<ExportJob> export_;
+    QMenu* menu_ = nullptr;
 
     std::unique_ptr<QImage> buffer_;
     // Everything but the curves, from the last pass whose inputs were these.

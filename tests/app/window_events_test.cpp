@@ -99,8 +99,22 @@ TEST_F(WindowTest, TriggerReportsSetPanelAndRedrawTheBoxAtOnce)
 
 TEST_F(WindowTest, RecordSoundShowsItsStatusOnly)
 {
-    emit form->Analyzer->RecordSound(form->Analyzer, 123, QStringLiteral("Start record"));
-    EXPECT_EQ(form->PanelText(3), QStringLiteral("Start record"));
+    for (const QString status : {QStringLiteral("Start record"), QStringLiteral("Stop record")}) {
+        emit form->Analyzer->RecordSound(form->Analyzer, 123, status);
+        EXPECT_EQ(form->PanelText(3), status);
+        // Never cut: the panel is as wide as its longest text.
+        const QLabel* panel = form->sbPanels[3];
+        EXPECT_LE(panel->fontMetrics().horizontalAdvance(status), panel->contentsRect().width())
+            << status.toStdString();
+    }
+}
+
+TEST_F(WindowTest, AFinishedRecordingSaysWhereItWent)
+{
+    emit form->Analyzer->RecordingFinished(form->Analyzer, QStringLiteral("/home/user/14.12.2026_13-45-07.wav"));
+    EXPECT_EQ(form->sb->currentMessage(), QStringLiteral("Запись сохранена: /home/user/14.12.2026_13-45-07.wav"));
+    EXPECT_EQ(form->sb->palette().color(QPalette::WindowText), form->palette().color(QPalette::WindowText))
+        << "a notice, not a failure";
 }
 
 TEST_F(WindowTest, RecognitionResultReplacesTheMemo)

@@ -172,22 +172,25 @@ TEST_F(GraphInput, ArrowKeysScrollOnlyWhileZoomed)
     EXPECT_DOUBLE_EQ(graph->ViewMaxX(), 100);
 }
 
-TEST_F(GraphInput, KeypadKeysZoomAroundThePlotCentreEvenWithoutData)
+TEST_F(GraphInput, ZoomKeysWorkOnTheKeypadAndTheMainKeyboardEvenWithoutData)
 {
     graph->Curves()->Clear();
-    QTest::keyClick(graph, Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(graph->Scale(), 100);
-    QTest::keyClick(graph, Qt::Key_Plus, Qt::KeypadModifier);
-    EXPECT_EQ(graph->Scale(), 200);
-    EXPECT_EQ(graph->Anchor(), QPoint(-1, 0));
-    EXPECT_NEAR(graph->ViewMinX(), 25, 0.5);
-    QTest::keyClick(graph, Qt::Key_Plus, Qt::KeypadModifier);
-    QTest::keyClick(graph, Qt::Key_Minus, Qt::KeypadModifier);
-    EXPECT_EQ(graph->Scale(), 200);
-    QTest::keyClick(graph, Qt::Key_Asterisk, Qt::KeypadModifier);
-    EXPECT_EQ(graph->Scale(), 100);
-    QTest::keyClick(graph, Qt::Key_Plus); // the main keyboard's + is not the keypad's
-    EXPECT_EQ(graph->Scale(), 100);
+    // The keypad's keys, and the main keyboard's (Shift gives + and * on most layouts).
+    for (Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::KeypadModifier),
+                                       Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+        SCOPED_TRACE(int(keys));
+        QTest::keyClick(graph, Qt::Key_Minus, keys);
+        EXPECT_EQ(graph->Scale(), 100);
+        QTest::keyClick(graph, Qt::Key_Plus, keys);
+        EXPECT_EQ(graph->Scale(), 200);
+        EXPECT_EQ(graph->Anchor(), QPoint(-1, 0));
+        EXPECT_NEAR(graph->ViewMinX(), 25, 0.5);
+        QTest::keyClick(graph, Qt::Key_Plus, keys);
+        QTest::keyClick(graph, Qt::Key_Minus, keys);
+        EXPECT_EQ(graph->Scale(), 200);
+        QTest::keyClick(graph, Qt::Key_Asterisk, keys);
+        EXPECT_EQ(graph->Scale(), 100);
+    }
 }
 
 TEST_F(GraphInput, HintShowsTheIndexAndValuesOfThePointUnderThePointer)

@@ -72,7 +72,12 @@ using Recording = TriggerFixture;
 TEST_F(Recording, HundredBlocksGiveTheExactFile)
 {
     dtmf->setTriggerOff_Record_Sound(true);
+    QStringList finished;
+    QObject::connect(dtmf.get(), &TDTMF::RecordingFinished,
+                     [&](TDTMF*, const QString& path) { finished << path; });
     const std::vector<std::uint8_t> fed = passage(100);
+    // The window tells the user where the finished file is: the whole path.
+    EXPECT_EQ(finished, QStringList{QDir(dir.path()).filePath("14.12.2026_13-45-07.wav")});
 
     EXPECT_EQ(log, (std::vector<std::string>{"on", "off"}));
     EXPECT_EQ(clock->reads, 1);

@@ -1,0 +1,126 @@
+// Keeping what the graph shows: the context menu, the picture as a PNG and the visible curves as
+// a CSV table written on a worker thread.
+#include "GraphicsM.h"
+#include "graph_export_job.h"
+
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QTimer>
+
+TGraphM::ExportJob::ExportJob(TGraphM* graph, ExportTable table, const QString& path) : graph_(graph)
+{
+    // A dialog only for tables that take a while; cancelling it stops the writing.
+    dialog_ = new QProgressDialog(QStringLiteral("Сохранение данных…"), QStringLiteral("Отмена"), 0, 1000, graph);
+    dialog_->setMinimumDuration(300);
+    dialog_->setAutoClose(false);
+    dialog_->setAutoReset(false);
+    QObject::connect(dialog_, &QProgressDialog::canceled, graph, [c = cancelled_] { c->store(true); });
+    auto* poll = new QTimer(dialog_);
+    QObject::connect(poll, &QTimer::timeout, dialog_, [d = dialog_, p = permille_] { d->setValue(p->load()); });
+    poll->start(100);
+
+    const std::string file = QFile::encodeName(path).toStdString();
+    worker_ = std::thread([this, table = std::move(table), file, path, c = cancelled_, p = permille_] {
+        std::string error;
+        const bool ok = WriteCsv(
+            table, file,
+            [&](double part) {
+                p->store(int(part * 1000));
+                return !c->load();
+            },
+            error);
+        // Checked again on the graph's thread: a job replaced or destroyed meanwhile has set it,
+        // and then nothing of it may be touched.
+        QMetaObject::invokeMethod(
+            graph_,
+            [this, c, path, ok, error] {
+                if (c->load())
+                    return;
+                running_ = false;
+                dialog_->hide();
+                emit graph_->Exported(graph_, path, ok ? QString() : QString::fromLocal8Bit(error.c_str()));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+TGraphM::ExportJob::~ExportJob()
+{
+    cancelled_->store(true);
+    if (worker_.joinable())
+        worker_.join();
+    delete dialog_;
+}
+
+bool TGraphM::Exporting() const
+{
+    return export_ && export_->running();
+}
+
+QString TGraphM::AskSaveFileName(const QString& caption, const QString& filter, const QString& suffix)
+{
+    QFileDialog dialog(this, caption, QString(), filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+QMenu* TGraphM::ContextMenu()
+{
+    if (menu_)
+        return menu_;
+    menu_ = new QMenu(this);
+    menu_->addAction(QStringLiteral("Сохранить изображение…"), this, [this] {
+        const QString path =
+            AskSaveFileName(QStringLiteral("Сохранить изображение"), QStringLiteral("Изображение PNG (*.png)"),
+                            QStringLiteral("png"));
+        if (path.isEmpty())
+            return;
+        QString error;
+        SaveImage(path, error);
+        emit Exported(this, path, error);
+    });
+    menu_->addAction(QStringLiteral("Сохранить данные…"), this, [this] {
+        const QString path = AskSaveFileName(QStringLiteral("Сохранить данные"),
+                                             QStringLiteral("Таблица CSV (*.csv)"), QStringLiteral("csv"));
+        if (!path.isEmpty())
+            SaveData(path);
+    });
+    return menu_;
+}
+
+void TGraphM::contextMenuEvent(QContextMenuEvent* event)
+{
+    // A plain right click zooms out (on its release); the menu needs Ctrl with it, or the key.
+    if (event->reason() == QContextMenuEvent::Mouse && !(event->modifiers() & Qt::ControlModifier)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    HideHint();
+    ContextMenu()->popup(event->globalPos());
+}
+
+bool TGraphM::SaveImage(const QString& path, QString& error)
+{
+    const qreal dpr = devicePixelRatioF();
+    QImage image(size() * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    PaintTo(image);
+    if (image.save(path, "PNG"))
+        return true;
+    error = QStringLiteral("не удаётся записать файл");
+    return false;
+}
+
+void TGraphM::SaveData(const QString& path)
+{
+    export_.reset(); // a new export replaces the one under way
+    export_ = std::make_unique<ExportJob>(this, TableOf(*this), path);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The worker behind TGraphM::SaveData: writes one table on a thread of its own and reports back
+// on the graph's thread. Cancelled and joined when replaced or destroyed.
+#include "GraphicsM.h"
+#include "graph_export.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QProgressDialog;
+
+class TGraphM::ExportJob {
+public:
+    ExportJob(TGraphM* graph, ExportTable table, const QString& path);
+    ~ExportJob();
+    bool running() const { return running_; }
+
+private:
+    TGraphM* graph_;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<std::atomic<int>> permille_ = std::make_shared<std::atomic<int>>(0);
+    QProgressDialog* dialog_ = nullptr;
+    bool running_ = true;
+    std::thread worker_;
+};
