@@ -94,6 +94,9 @@ public:
     void setTriggerOff_Record_Sound_Recognize(bool v) { recognize_ = v; }
 
     QString LoadWavMp3Sharc_path() const { return loadPath_; }
+    // Whether a load reads the file as sound (WAV, MP3, FLAC, OGG by its extension) rather than
+    // as a hex dump.
+    static bool IsSoundFileName(const QString& path);
     void setLoadWavMp3Sharc_path(const QString& path);
 
     bool StartRealTime() const { return startRealTime_; }

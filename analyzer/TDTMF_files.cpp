@@ -25,13 +25,14 @@ QString ExtensionOf(const QString& path)
     return dot < 0 ? QString() : name.mid(dot).toLower();
 }
 
-bool IsSoundFile(const QString& path)
+} // namespace
+
+bool TDTMF::IsSoundFileName(const QString& path)
 {
     static const QStringList sound = {QStringLiteral(".wav"), QStringLiteral(".mp3"), QStringLiteral(".flac"),
                                       QStringLiteral(".ogg"), QStringLiteral(".oga")};
     return sound.contains(ExtensionOf(path));
 }
-} // namespace
 
 void TDTMF::setLoadWavMp3Sharc_path(const QString& path)
 {
@@ -46,7 +47,7 @@ void TDTMF::setLoadWavMp3Sharc_path(const QString& path)
     st.FrameSamples.refill();
     st.SpectrumLevels.Y.clear();
     st.SpectrumSeries.refill();
-    loader_->start(path, IsSoundFile(path) ? LoadedSignal::Kind::Sound : LoadedSignal::Kind::HexDump);
+    loader_->start(path, IsSoundFileName(path) ? LoadedSignal::Kind::Sound : LoadedSignal::Kind::HexDump);
 }
 
 void TDTMF::SignalLoaded(LoadedSignal& loaded)

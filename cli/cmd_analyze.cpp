@@ -21,13 +21,17 @@ const char* const AnalyzeHelp =
     "\n"
     "options:\n"
     "  --json         print one JSON object instead\n"
+    "  --csv          print the spectrum instead: a header row, then one line per bin with its\n"
+    "                 frequency in Hz (the transform index for a hex dump) and its level in dB\n"
     "  --fft N        FFT length requested (FFT_point, default 2048)\n"
     "  --window W     FFT window: dB_0 (rectangular, default), dB_54, dB_67, dB_72, dB_92\n"
     "  -h, --help     this text\n";
 
 int runAnalyze(const Args& args)
 {
-    ParsedArgs a(args, {{"json", 0, false}, {"fft", 0, true}, {"window", 0, true}});
+    ParsedArgs a(args, {{"json", 0, false}, {"csv", 0, false}, {"fft", 0, true}, {"window", 0, true}});
+    if (a.has("json") && a.has("csv"))
+        throw UsageError("--json and --csv exclude each other");
     if (a.operands().size() != 1)
         throw UsageError(a.operands().empty() ? "analyze needs a FILE" : "analyze takes one FILE");
     const std::string path = a.operands()[0];
@@ -82,7 +86,13 @@ int runAnalyze(const Args& args)
 
     const AnalysisState& st = dtmf->analysis();
     const std::string summary = st.SpectrumSeries->Text;
-    if (a.has("json")) {
+    if (a.has("csv")) {
+        const TXYSeries& s = *st.SpectrumSeries;
+        const bool dump = !TDTMF::IsSoundFileName(QString::fromLocal8Bit(path.c_str()));
+        std::printf("%s,level_db\n", dump ? "index" : "frequency_hz");
+        for (std::size_t i = 0; i < std::min(s.X.size(), s.Y.size()); ++i)
+            std::printf("%s,%s\n", JsonNumber(s.X[i]).c_str(), JsonNumber(s.Y[i]).c_str());
+    } else if (a.has("json")) {
         std::printf("{\"file\": %s, \"level_percent\": %d, \"noise_level_db\": %s, "
                     "\"tone\": {\"frequency_hz\": %s, \"level_db\": %s}, "
                     "\"strongest\": {\"frequency_hz\": %s, \"level_db\": %s}, "

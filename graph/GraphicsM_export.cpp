@@ -14,13 +14,15 @@
 TGraphM::ExportJob::ExportJob(TGraphM* graph, ExportTable table, const QString& path) : graph_(graph)
 {
     // A dialog only for tables that take a while; cancelling it stops the writing.
-    dialog_ = new QProgressDialog(QStringLiteral("Сохранение данных…"), QStringLiteral("Отмена"), 0, 1000, graph);
+    dialog_ =
+        new QProgressDialog(QStringLiteral("Сохранение данных…"), QStringLiteral("Отмена"), 0, 1000, graph);
     dialog_->setMinimumDuration(300);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     QObject::connect(dialog_, &QProgressDialog::canceled, graph, [c = cancelled_] { c->store(true); });
     auto* poll = new QTimer(dialog_);
-    QObject::connect(poll, &QTimer::timeout, dialog_, [d = dialog_, p = permille_] { d->setValue(p->load()); });
+    QObject::connect(poll, &QTimer::timeout, dialog_,
+                     [d = dialog_, p = permille_] { d->setValue(p->load()); });
     poll->start(100);
 
     const std::string file = QFile::encodeName(path).toStdString();
@@ -78,8 +80,8 @@ QMenu* TGraphM::ContextMenu()
     menu_ = new QMenu(this);
     menu_->addAction(QStringLiteral("Сохранить изображение…"), this, [this] {
         const QString path =
-            AskSaveFileName(QStringLiteral("Сохранить изображение"), QStringLiteral("Изображение PNG (*.png)"),
-                            QStringLiteral("png"));
+            AskSaveFileName(QStringLiteral("Сохранить изображение"),
+                            QStringLiteral("Изображение PNG (*.png)"), QStringLiteral("png"));
         if (path.isEmpty())
             return;
         QString error;

@@ -20,7 +20,7 @@ struct ExportCurve {
     std::string title;
     CurveData data;
     std::shared_ptr<const void> owner; // a shared series, or the copies below
-    std::vector<double> x, y;           // the curve's own points, copied
+    std::vector<double> x, y;          // the curve's own points, copied
 };
 
 struct ExportTable {

@@ -209,6 +209,16 @@ TEST_F(CliTest, AnalyzeReportsTheFirstBlockOfAFile)
     EXPECT_TRUE(json.out.startsWith("{\"file\": ")) << json.out.toStdString();
     EXPECT_TRUE(json.out.contains("\"key\": \"5\"")) << json.out.toStdString();
     EXPECT_TRUE(json.out.contains("\"strongest\": {\"frequency_hz\": 1335.05")) << json.out.toStdString();
+
+    // The spectrum as a table: a header, then one line per bin with "." whatever the locale.
+    CliRun csv = runCli({"analyze", "--csv", qfile("five-now.wav")});
+    EXPECT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    const QStringList rows = csv.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 1 + 1024);
+    EXPECT_EQ(rows[0], "frequency_hz,level_db");
+    EXPECT_TRUE(rows[1 + 62].startsWith("1335.058594,")) << rows[1 + 62].toStdString();
+    EXPECT_GT(rows[1 + 62].section(',', 1).toDouble(), 20);
+    EXPECT_EQ(runCli({"analyze", "--csv", "--json", qfile("five-now.wav")}).exitCode, 2);
 }
 
 TEST_F(CliTest, AnalyzeErrorsNameTheFile)

@@ -133,7 +133,8 @@ TEST(GraphExport, CurvesOfDifferentXAreListedOneAfterAnother)
     const QString path = dir.filePath(QStringLiteral("two.csv"));
     std::string error;
     ASSERT_TRUE(WriteCsv(TableOf(g), QFile::encodeName(path).toStdString(), {}, error)) << error;
-    EXPECT_EQ(Lines(path), (QStringList{"curve,x,y", "curve 0,0,1", "curve 0,10,2", "b,5,3.5", "b,6,-1e-07"}));
+    EXPECT_EQ(Lines(path),
+              (QStringList{"curve,x,y", "curve 0,0,1", "curve 0,10,2", "b,5,3.5", "b,6,-1e-07"}));
 
     EXPECT_FALSE(WriteCsv(TableOf(g), "/no-such-folder/x.csv", {}, error));
     EXPECT_FALSE(error.empty());

@@ -176,8 +176,9 @@ TEST_F(GraphInput, ZoomKeysWorkOnTheKeypadAndTheMainKeyboardEvenWithoutData)
 {
     graph->Curves()->Clear();
     // The keypad's keys, and the main keyboard's (Shift gives + and * on most layouts).
-    for (Qt::KeyboardModifiers keys : {Qt::KeyboardModifiers(Qt::KeypadModifier),
-                                       Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
+    for (Qt::KeyboardModifiers keys :
+         {Qt::KeyboardModifiers(Qt::KeypadModifier), Qt::KeyboardModifiers(Qt::NoModifier),
+          Qt::KeyboardModifiers(Qt::ShiftModifier)}) {
         SCOPED_TRACE(int(keys));
         QTest::keyClick(graph, Qt::Key_Minus, keys);
         EXPECT_EQ(graph->Scale(), 100);
