@@ -90,9 +90,11 @@ TEST_F(WindowTest, ControlsHoldTheirTextsRangesAndHints)
     EXPECT_EQ(form->od->nameFilters(), (QStringList{QStringLiteral("Аудиоданные WAV/MP3 (*.wav *.mp3)"),
                                                     QStringLiteral("Файл данных SHARC (*.dmp *.dat)")}));
 
-    const int widths[] = {275, 115, 165, 50};
-    for (int i = 0; i < 4; ++i)
+    // The recording panel is wider than its design's 50 pixels where that would cut its text.
+    const int widths[] = {275, 115, 165};
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ(form->sbPanels[std::size_t(i)]->width(), widths[i]);
+    EXPECT_GE(form->sbPanels[3]->width(), 50);
     EXPECT_EQ(form->Memo1->maximumBlockCount(), TForm1::MemoLineLimit);
 }
 
