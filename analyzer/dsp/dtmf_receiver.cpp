@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -14,7 +15,7 @@ constexpr double SubBlockSeconds = 0.003125;
 constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of the rate: not probed
 
 // The limits of the decision (see the header).
-constexpr double ToleranceShare = 0.025; // measured offset, share of the nominal frequency
+constexpr double ToleranceShare = 0.02;  // measured offset, share of the nominal frequency
 constexpr double TrackShare = 0.03;      // largest offset undone before summing
 constexpr double MinAmplitude = 0.00316; // -50 dBFS
 constexpr double MaxTwistDb = 10;        // either way
@@ -22,6 +23,9 @@ constexpr double RelativePeakDb = 8;     // over the other tones of the group
 constexpr double MinToneShare = 0.12;    // of the span's energy
 constexpr double HarmonicDb = 15;        // below the tone
 constexpr double HarmonicOverNoise = 8;  // a harmonic weaker than this times the noise is noise
+constexpr double OtherDb = 9;            // the verifier: the rest's strongest bin below the weaker tone
+constexpr double OtherOverNoise = 12;    // a bin weaker than this times the noise is noise
+constexpr int VerifiedSpans = 3;         // spans that passed the verifier before a key is down
 constexpr double MinSeconds = 0.026;     // tone pair length for a key
 constexpr float SoundingShare = 0.5f;    // a sub-block sounds when its pair reaches this share
 constexpr int QuietToEnd = 6;            // the pair silent in 6 of the last 8 sub-blocks ends a key
@@ -157,6 +161,8 @@ DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
         const double w = 2 * std::numbers::pi * hz / rate_;
         stepRe_[std::size_t(p)] = float(std::cos(w * length_));
         stepIm_[std::size_t(p)] = float(-std::sin(w * length_));
+        unitRe_[std::size_t(p)] = float(std::cos(w));
+        unitIm_[std::size_t(p)] = float(-std::sin(w));
         maxTurn_[std::size_t(p)] = float(2 * std::numbers::pi * TrackShare * hz * length_ / rate_);
     }
     levels_.reserve(64);
@@ -222,6 +228,8 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
         wr = nr;
     }
     t.energy = xr * xr + xi * xi;
+    t.re = xr;
+    t.im = xi;
     return t;
 }
 
@@ -303,7 +311,117 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     hit.column = column - 4;
     // |X| over the span is Span times a sub-block's |C| for a steady tone.
     hit.level = std::sqrt(std::sqrt(er) * std::sqrt(ec)) / Span;
+    for (int i = 0; i < 2; ++i) {
+        const Tone& t = tones[i == 0 ? row : column];
+        hit.re[i] = t.re;
+        hit.im[i] = t.im;
+        hit.turn[i] = t.turn;
+    }
+    hit.rest = float(std::max(0.0, energy - tonesEnergy));
     return hit;
+}
+
+namespace {
+using Complex = std::complex<float>;
+
+// The largest |Y_j|^2 of the 8-point transform Y of x, from bin `first` on (radix 2).
+float LargestBin(const Complex* x, int first)
+{
+    constexpr float H = std::numbers::sqrt2_v<float> / 2;
+    const Complex w1(H, -H), w3(-H, -H);
+    // First stage: x[k] and x[k + 4]; then pairs 2 apart; then neighbours, bit-reversed out.
+    Complex a[8];
+    for (int k = 0; k < 4; ++k) {
+        a[k] = x[k] + x[k + 4];
+        a[k + 4] = x[k] - x[k + 4];
+    }
+    a[5] *= w1;
+    a[6] = Complex(a[6].imag(), -a[6].real());
+    a[7] *= w3;
+    Complex b[8];
+    for (int g = 0; g < 8; g += 4) {
+        b[g] = a[g] + a[g + 2];
+        b[g + 1] = a[g + 1] + a[g + 3];
+        b[g + 2] = a[g] - a[g + 2];
+        const Complex d = a[g + 1] - a[g + 3];
+        b[g + 3] = Complex(d.imag(), -d.real());
+    }
+    // b[0] + b[1] is Y0, b[0] - b[1] Y4, b[2] +- b[3] Y2, Y6; b[4] +- b[5] Y1, Y5; b[6] +- b[7] Y3, Y7.
+    static constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    float largest = 0;
+    for (int i = 0; i < 8; ++i) {
+        const Complex y = i % 2 == 0 ? b[i] + b[i + 1] : b[i - 1] - b[i];
+        if (Order[i] >= first)
+            largest = std::max(largest, std::norm(y));
+    }
+    return largest;
+}
+
+// sum_{m < L} e^{i d m} for d given as e^{i d} and e^{i d L}.
+Complex Kernel(Complex unit, Complex whole, int length)
+{
+    const Complex below = Complex(1) - unit;
+    if (std::norm(below) < 1e-12f)
+        return Complex(float(length));
+    return (Complex(1) - whole) / below;
+}
+} // namespace
+
+bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
+{
+    // Each tone t of the span is taken as B e^{i w n} + its conjugate, w its nominal frequency
+    // plus the offset. Probe p's sub-block k then holds B K(w - w_p) e^{i (w - w_p) L k} (on
+    // the probe's time axis, as align() gives it), K the Goertzel kernel over L samples.
+    const int probe[2] = {hit.row, hit.column + 4};
+    Complex unit[2], step[2], amplitude[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t p = std::size_t(probe[i]);
+        const float w = float(2 * std::numbers::pi * hz_[p] / rate_) + hit.turn[i] / float(length_);
+        unit[i] = std::polar(1.0f, w);
+        step[i] = std::polar(1.0f, w * float(length_));
+        // The span sums the tone's own probe with the offset undone: Span B K(offset).
+        const Complex own = Kernel(unit[i] * Complex(unitRe_[p], unitIm_[p]),
+                                   step[i] * Complex(stepRe_[p], stepIm_[p]), length_);
+        amplitude[i] = Complex(hit.re[i], hit.im[i]) / (float(Span) * own);
+    }
+    const float weaker =
+        std::min(std::norm(Complex(hit.re[0], hit.im[0])), std::norm(Complex(hit.re[1], hit.im[1])));
+    const float limit = std::max(weaker * DbPower(-OtherDb), float(OtherOverNoise) * hit.rest);
+
+    Complex rest[Span];
+    // The sub-blocks' sums: a probe at 0 Hz, where a real tone leaks from both signs of w;
+    // bin 0 (the offset of the signal) does not count.
+    for (int k = 0; k < Span; ++k)
+        rest[k] = Complex(span[k].sum);
+    for (int i = 0; i < 2; ++i) {
+        for (int sign : {1, -1}) {
+            const Complex u = sign > 0 ? unit[i] : std::conj(unit[i]);
+            const Complex s = sign > 0 ? step[i] : std::conj(step[i]);
+            Complex c = (sign > 0 ? amplitude[i] : std::conj(amplitude[i])) * Kernel(u, s, length_);
+            for (int k = 0; k < Span; ++k, c *= s)
+                rest[k] -= c;
+        }
+    }
+    if (LargestBin(rest, 1) > limit)
+        return false;
+    for (int p = 0; p < DtmfProbeCount; ++p) {
+        if (hz_[std::size_t(p)] <= 0)
+            continue;
+        const Aligned a = align(span, p);
+        for (int k = 0; k < Span; ++k)
+            rest[k] = Complex(a.re[k], a.im[k]);
+        const Complex probeUnit(unitRe_[std::size_t(p)], unitIm_[std::size_t(p)]);
+        const Complex probeStep(stepRe_[std::size_t(p)], stepIm_[std::size_t(p)]);
+        for (int i = 0; i < 2; ++i) {
+            const Complex s = step[i] * probeStep;
+            Complex c = amplitude[i] * Kernel(unit[i] * probeUnit, s, length_);
+            for (int k = 0; k < Span; ++k, c *= s)
+                rest[k] -= c;
+        }
+        if (LargestBin(rest, 0) > limit)
+            return false;
+    }
+    return true;
 }
 
 float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
@@ -339,7 +457,7 @@ void DtmfDecision::push(const DtmfSubBlock& block, std::vector<DtmfEvent>& event
     // The span ends at `at`: it starts right after it in the doubled ring.
     const Hit hit = judge(&ring_[at + 1]);
     ++pushed_;
-    track(hit, events);
+    track(hit, &ring_[at + 1], events);
 }
 
 void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vector<DtmfEvent>& events)
@@ -350,12 +468,15 @@ void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vecto
     const bool ends = EndsSpan(pushed_);
     ++pushed_;
     if (ends)
-        track(judged, events);
+        track(judged, &ring_[at + 1], events);
 }
 
-void DtmfDecision::track(const Hit& hit, std::vector<DtmfEvent>& events)
+void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events)
 {
     const long long spanFirst = pushed_ - Span;
+    // A key that is not down yet must hold up to the verifier in every span.
+    if (hit.key != 0 && (hit.key != runKey_ || !down_) && !verify(span, hit))
+        hit = {};
     lastHit_ = hit.key;
     if (runKey_ != 0 && hit.key != 0 && hit.key != runKey_)
         endRun(events); // another key
@@ -366,11 +487,14 @@ void DtmfDecision::track(const Hit& hit, std::vector<DtmfEvent>& events)
         runRow_ = hit.row;
         runColumn_ = hit.column;
         runFirst_ = runEnd_ = spanFirst;
+        verified_ = 0;
         reference_ = 0;
         quiet_ = 0;
         misses_ = 0;
     }
     if (hit.key == runKey_) {
+        if (!down_)
+            ++verified_;
         misses_ = 0;
         reference_ = std::max(reference_, hit.level);
     } else {
@@ -413,7 +537,7 @@ void DtmfDecision::track(const Hit& hit, std::vector<DtmfEvent>& events)
         }
         sounded += std::min(1.0f, share);
     }
-    if (firstOn >= 0 && sounded * length_ >= MinSeconds * rate_) {
+    if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_) {
         down_ = true;
         levels_.clear();
         const double start = (double(firstOn) + 1 - std::min(1.0f, firstShare)) * length_;
