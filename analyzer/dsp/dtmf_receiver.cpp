@@ -324,7 +324,8 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
 namespace {
 using Complex = std::complex<float>;
 
-// The largest |Y_j|^2 of the 8-point transform Y of x, from bin `first` on (radix 2).
+// The largest |Y_j|^2 of the 8-point transform Y of x (radix 2), leaving out the bins less
+// than `first` away from 0.
 float LargestBin(const Complex* x, int first)
 {
     constexpr float H = std::numbers::sqrt2_v<float> / 2;
@@ -351,7 +352,7 @@ float LargestBin(const Complex* x, int first)
     float largest = 0;
     for (int i = 0; i < 8; ++i) {
         const Complex y = i % 2 == 0 ? b[i] + b[i + 1] : b[i - 1] - b[i];
-        if (Order[i] >= first)
+        if (std::min(Order[i], 8 - Order[i]) >= first)
             largest = std::max(largest, std::norm(y));
     }
     return largest;
@@ -389,8 +390,9 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
     const float limit = std::max(weaker * DbPower(-OtherDb), float(OtherOverNoise) * hit.rest);
 
     Complex rest[Span];
-    // The sub-blocks' sums: a probe at 0 Hz, where a real tone leaks from both signs of w;
-    // bin 0 (the offset of the signal) does not count.
+    // The sub-blocks' sums: a probe at 0 Hz, where a real tone leaks from both signs of w.
+    // Its bins 40 Hz apart fold 0..300 Hz into 0..160 Hz; those below 80 Hz (the signal's
+    // offset, mains hum) do not count.
     for (int k = 0; k < Span; ++k)
         rest[k] = Complex(span[k].sum);
     for (int i = 0; i < 2; ++i) {
@@ -402,7 +404,7 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
                 rest[k] -= c;
         }
     }
-    if (LargestBin(rest, 1) > limit)
+    if (LargestBin(rest, 2) > limit)
         return false;
     for (int p = 0; p < DtmfProbeCount; ++p) {
         if (hz_[std::size_t(p)] <= 0)
