@@ -38,53 +38,107 @@ float DbPower(double db)
 }
 
 // The Goertzel recurrences of all probes side by side, s = x + 2 cos w s1 - s2, W probes to a
-// vector V; the sample's sum and square beside them.
-template <typename V, int W>
+// vector V, for B sub-blocks of `length` samples at once: each recurrence waits for its last
+// result, and running two sub-blocks side by side keeps the processor busy meanwhile.
+template <typename V, int W, int B>
 inline __attribute__((always_inline)) void Recur(const float* coef, const float* x, int length, float* s1out,
-                                                 float* s2out, float& sum, float& energy)
+                                                 float* s2out)
 {
     constexpr int G = DtmfProbeCount / W;
-    V c[G], s1[G], s2[G];
+    V c[G], s1[B][G], s2[B][G];
+#pragma GCC unroll 8
     for (int j = 0; j < G; ++j) {
         __builtin_memcpy(&c[j], coef + W * j, sizeof(V));
-        s1[j] = V{};
-        s2[j] = V{};
-    }
-    float s = 0, e = 0;
-    for (int n = 0; n < length; ++n) {
-        const float v = x[n];
-        for (int j = 0; j < G; ++j) {
-            const V next = c[j] * s1[j] + (v - s2[j]);
-            s2[j] = s1[j];
-            s1[j] = next;
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) {
+            s1[b][j] = V{};
+            s2[b][j] = V{};
         }
-        s += v;
-        e += v * v;
+    }
+    // Two samples a turn, s1 and s2 trading places, everything unrolled: the recurrences stay
+    // in registers and nothing is copied.
+    auto step = [&](int n, V(&older)[B][G], V(&newer)[B][G]) __attribute__((always_inline))
+    {
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) {
+            const float v = x[b * length + n];
+#pragma GCC unroll 8
+            for (int j = 0; j < G; ++j)
+                older[b][j] = c[j] * newer[b][j] + (v - older[b][j]);
+        }
+    };
+    int n = 0;
+    for (; n + 2 <= length; n += 2) {
+        step(n, s2, s1);
+        step(n + 1, s1, s2);
+    }
+    if (n < length) {
+        step(n, s2, s1);
+        __builtin_memcpy(s1out, s2, sizeof s2);
+        __builtin_memcpy(s2out, s1, sizeof s1);
+        return;
     }
     __builtin_memcpy(s1out, s1, sizeof s1);
     __builtin_memcpy(s2out, s2, sizeof s2);
-    sum = s;
-    energy = e;
+}
+
+// Sum and sum of squares of `length` samples, eight lanes at a time.
+template <typename V>
+inline __attribute__((always_inline)) void Sums(const float* x, int length, float& sum, float& energy)
+{
+    constexpr int W = int(sizeof(V) / sizeof(float));
+    V s{}, e{};
+    int n = 0;
+    for (; n + W <= length; n += W) {
+        V v;
+        __builtin_memcpy(&v, x + n, sizeof v);
+        s += v;
+        e += v * v;
+    }
+    float ss = 0, ee = 0;
+    for (int k = 0; k < W; ++k) {
+        ss += s[k];
+        ee += e[k];
+    }
+    for (; n < length; ++n) {
+        ss += x[n];
+        ee += x[n] * x[n];
+    }
+    sum = ss;
+    energy = ee;
 }
 
 using V4 = float __attribute__((vector_size(16)));
 using V8 = float __attribute__((vector_size(32)));
 
-void RecurPortable(const float* coef, const float* x, int length, float* s1, float* s2, float& sum,
-                   float& energy)
+// `count` sub-blocks: the probes' s1 and s2 (DtmfProbeCount each per sub-block), sums and energies.
+void RecurPortable(const float* coef, const float* x, int length, int count, float* s1, float* s2, float* sum,
+                   float* energy)
 {
-    Recur<V4, 4>(coef, x, length, s1, s2, sum, energy);
+    int b = 0;
+    for (; b + 2 <= count; b += 2)
+        Recur<V4, 4, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    if (b < count)
+        Recur<V4, 4, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (b = 0; b < count; ++b)
+        Sums<V4>(x + b * length, length, sum[b], energy[b]);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Where the processor has them, 256-bit vectors and fused multiply-add: twice the speed.
-__attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const float* x, int length, float* s1,
-                                                   float* s2, float& sum, float& energy)
+__attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const float* x, int length, int count,
+                                                   float* s1, float* s2, float* sum, float* energy)
 {
-    Recur<V8, 8>(coef, x, length, s1, s2, sum, energy);
+    int b = 0;
+    for (; b + 2 <= count; b += 2)
+        Recur<V8, 8, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    if (b < count)
+        Recur<V8, 8, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (b = 0; b < count; ++b)
+        Sums<V8>(x + b * length, length, sum[b], energy[b]);
 }
 
-using RecurFunction = void (*)(const float*, const float*, int, float*, float*, float&, float&);
+using RecurFunction = void (*)(const float*, const float*, int, int, float*, float*, float*, float*);
 RecurFunction ChooseRecur()
 {
     __builtin_cpu_init();
@@ -122,20 +176,22 @@ DtmfFilterBank::DtmfFilterBank(double sampleRate) : rate_(sampleRate)
 void DtmfFilterBank::analyse(const float* samples, std::size_t count, DtmfSubBlock* out) const
 {
     const int L = length_;
-    float s1[DtmfProbeCount], s2[DtmfProbeCount];
-    for (std::size_t b = 0; b < count; ++b) {
-        const float* x = samples + b * std::size_t(L);
-        float sum = 0, energy = 0;
-        RecurBest(coef_.data(), x, L, s1, s2, sum, energy);
-        DtmfSubBlock& o = out[b];
-        for (std::size_t p = 0; p < std::size_t(DtmfProbeCount); ++p) {
-            // y = s1 - e^{-iw} s2 = sum x[n] e^{iw(L-1-n)}; times e^{-iw(L-1)} gives the DFT.
-            const float yr = s1[p] - cos_[p] * s2[p], yi = sin_[p] * s2[p];
-            o.re[p] = yr * finishRe_[p] - yi * finishIm_[p];
-            o.im[p] = yr * finishIm_[p] + yi * finishRe_[p];
+    constexpr std::size_t Batch = 16;
+    float s1[Batch][DtmfProbeCount], s2[Batch][DtmfProbeCount], sum[Batch], energy[Batch];
+    for (std::size_t first = 0; first < count; first += Batch) {
+        const std::size_t n = std::min(Batch, count - first);
+        RecurBest(coef_.data(), samples + first * std::size_t(L), L, int(n), s1[0], s2[0], sum, energy);
+        for (std::size_t b = 0; b < n; ++b) {
+            DtmfSubBlock& o = out[first + b];
+            for (std::size_t p = 0; p < std::size_t(DtmfProbeCount); ++p) {
+                // y = s1 - e^{-iw} s2 = sum x[n] e^{iw(L-1-n)}; times e^{-iw(L-1)} gives the DFT.
+                const float yr = s1[b][p] - cos_[p] * s2[b][p], yi = sin_[p] * s2[b][p];
+                o.re[p] = yr * finishRe_[p] - yi * finishIm_[p];
+                o.im[p] = yr * finishIm_[p] + yi * finishRe_[p];
+            }
+            o.sum = sum[b];
+            o.energy = energy[b];
         }
-        o.sum = sum;
-        o.energy = energy;
     }
 }
 
@@ -163,6 +219,7 @@ DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
         stepIm_[std::size_t(p)] = float(-std::sin(w * length_));
         unitRe_[std::size_t(p)] = float(std::cos(w));
         unitIm_[std::size_t(p)] = float(-std::sin(w));
+        measured_[std::size_t(p)] = hz > 0 ? 1.0f : 0.0f;
         maxTurn_[std::size_t(p)] = float(2 * std::numbers::pi * TrackShare * hz * length_ / rate_);
     }
     levels_.reserve(64);
@@ -358,72 +415,139 @@ float LargestBin(const Complex* x, int first)
     return largest;
 }
 
+// The largest |Y_j|^2 of the 8-point transforms over k of re[k][p] + i im[k][p], of every probe p
+// whose weight is 1 (the same steps as LargestBin, each over all probes at once).
+float LargestBins(float (&re)[DtmfDecision::Span][DtmfProbeCount],
+                  float (&im)[DtmfDecision::Span][DtmfProbeCount], const float* weight)
+{
+    constexpr int P = DtmfProbeCount;
+    constexpr float H = std::numbers::sqrt2_v<float> / 2;
+    float ar[8][P], ai[8][P];
+    for (int k = 0; k < 4; ++k)
+        for (int p = 0; p < P; ++p) {
+            ar[k][p] = re[k][p] + re[k + 4][p];
+            ai[k][p] = im[k][p] + im[k + 4][p];
+            ar[k + 4][p] = re[k][p] - re[k + 4][p];
+            ai[k + 4][p] = im[k][p] - im[k + 4][p];
+        }
+    for (int p = 0; p < P; ++p) {
+        // times e^{-i pi/4}, -i and e^{-3i pi/4}
+        const float r5 = ar[5][p], i5 = ai[5][p], r7 = ar[7][p], i7 = ai[7][p], r6 = ar[6][p];
+        ar[5][p] = H * (r5 + i5);
+        ai[5][p] = H * (i5 - r5);
+        ar[6][p] = ai[6][p];
+        ai[6][p] = -r6;
+        ar[7][p] = H * (i7 - r7);
+        ai[7][p] = -H * (r7 + i7);
+    }
+    float largest[P] = {};
+    for (int g = 0; g < 8; g += 4)
+        for (int p = 0; p < P; ++p) {
+            const float b0r = ar[g][p] + ar[g + 2][p], b0i = ai[g][p] + ai[g + 2][p];
+            const float b1r = ar[g + 1][p] + ar[g + 3][p], b1i = ai[g + 1][p] + ai[g + 3][p];
+            const float b2r = ar[g][p] - ar[g + 2][p], b2i = ai[g][p] - ai[g + 2][p];
+            const float b3r = ai[g + 1][p] - ai[g + 3][p], b3i = ar[g + 3][p] - ar[g + 1][p];
+            float m = largest[p];
+            m = std::max(m, (b0r + b1r) * (b0r + b1r) + (b0i + b1i) * (b0i + b1i));
+            m = std::max(m, (b0r - b1r) * (b0r - b1r) + (b0i - b1i) * (b0i - b1i));
+            m = std::max(m, (b2r + b3r) * (b2r + b3r) + (b2i + b3i) * (b2i + b3i));
+            m = std::max(m, (b2r - b3r) * (b2r - b3r) + (b2i - b3i) * (b2i - b3i));
+            largest[p] = m;
+        }
+    float all = 0;
+    for (int p = 0; p < P; ++p)
+        all = std::max(all, largest[p] * weight[p]);
+    return all;
+}
+
 // sum_{m < L} e^{i d m} for d given as e^{i d} and e^{i d L}.
 Complex Kernel(Complex unit, Complex whole, int length)
 {
-    const Complex below = Complex(1) - unit;
-    if (std::norm(below) < 1e-12f)
+    const Complex below = Complex(1) - unit, above = Complex(1) - whole;
+    const float norm = std::norm(below);
+    if (norm < 1e-12f)
         return Complex(float(length));
-    return (Complex(1) - whole) / below;
+    // above / below, without the library's care for infinities.
+    return Complex(above.real() * below.real() + above.imag() * below.imag(),
+                   above.imag() * below.real() - above.real() * below.imag()) /
+           norm;
 }
 } // namespace
 
 bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
 {
-    // Each tone t of the span is taken as B e^{i w n} + its conjugate, w its nominal frequency
-    // plus the offset. Probe p's sub-block k then holds B K(w - w_p) e^{i (w - w_p) L k} (on
-    // the probe's time axis, as align() gives it), K the Goertzel kernel over L samples.
+    // Each tone of the span is taken as B e^{i w n} + its conjugate, w its nominal frequency
+    // plus the offset undone. Probe p's sub-block k then holds B K(w - w_p) e^{i w L k}, K the
+    // Goertzel kernel over L samples: the same turn from sub-block to sub-block in every probe.
     const int probe[2] = {hit.row, hit.column + 4};
-    Complex unit[2], step[2], amplitude[2];
+    Complex unit[2], turns[2][Span], amplitude[2];
     for (int i = 0; i < 2; ++i) {
         const std::size_t p = std::size_t(probe[i]);
         const float w = float(2 * std::numbers::pi * hz_[p] / rate_) + hit.turn[i] / float(length_);
         unit[i] = std::polar(1.0f, w);
-        step[i] = std::polar(1.0f, w * float(length_));
-        // The span sums the tone's own probe with the offset undone: Span B K(offset).
+        const Complex step = std::polar(1.0f, w * float(length_));
+        turns[i][0] = 1;
+        for (int k = 1; k < Span; ++k)
+            turns[i][k] = turns[i][k - 1] * step;
+        // The judge summed the tone's own probe with the offset undone: Span B K(offset).
         const Complex own = Kernel(unit[i] * Complex(unitRe_[p], unitIm_[p]),
-                                   step[i] * Complex(stepRe_[p], stepIm_[p]), length_);
+                                   step * Complex(stepRe_[p], stepIm_[p]), length_);
         amplitude[i] = Complex(hit.re[i], hit.im[i]) / (float(Span) * own);
     }
     const float weaker =
         std::min(std::norm(Complex(hit.re[0], hit.im[0])), std::norm(Complex(hit.re[1], hit.im[1])));
     const float limit = std::max(weaker * DbPower(-OtherDb), float(OtherOverNoise) * hit.rest);
 
-    Complex rest[Span];
-    // The sub-blocks' sums: a probe at 0 Hz, where a real tone leaks from both signs of w.
-    // Its bins 40 Hz apart fold 0..300 Hz into 0..160 Hz; those below 80 Hz (the signal's
-    // offset, mains hum) do not count.
+    // What is left of each probe once the tones' leakage into it is taken away, all probes
+    // side by side (the loops run over probes, so that the compiler can vectorise them).
+    constexpr int P = DtmfProbeCount;
+    float restRe[Span][P], restIm[Span][P];
     for (int k = 0; k < Span; ++k)
-        rest[k] = Complex(span[k].sum);
+        for (int p = 0; p < P; ++p) {
+            restRe[k][p] = span[k].re[p];
+            restIm[k][p] = span[k].im[p];
+        }
     for (int i = 0; i < 2; ++i) {
-        for (int sign : {1, -1}) {
-            const Complex u = sign > 0 ? unit[i] : std::conj(unit[i]);
-            const Complex s = sign > 0 ? step[i] : std::conj(step[i]);
-            Complex c = (sign > 0 ? amplitude[i] : std::conj(amplitude[i])) * Kernel(u, s, length_);
-            for (int k = 0; k < Span; ++k, c *= s)
-                rest[k] -= c;
+        // c = amplitude K(w - w_p) per probe; K = (1 - e^{i d L}) / (1 - e^{i d}).
+        const Complex u = unit[i], s = turns[i][1];
+        float cRe[P], cIm[P];
+        for (int p = 0; p < P; ++p) {
+            const float ur = u.real() * unitRe_[p] - u.imag() * unitIm_[p];
+            const float ui = u.real() * unitIm_[p] + u.imag() * unitRe_[p];
+            const float sr = s.real() * stepRe_[p] - s.imag() * stepIm_[p];
+            const float si = s.real() * stepIm_[p] + s.imag() * stepRe_[p];
+            const float br = 1 - ur, bi = -ui, ar = 1 - sr, ai = -si;
+            const float norm = br * br + bi * bi;
+            // At the tone's own frequency the kernel is L (the division is 0/0 there).
+            const bool own = norm < 1e-12f;
+            const float inv = own ? 0.0f : 1 / norm;
+            const float kr = own ? float(length_) : (ar * br + ai * bi) * inv;
+            const float ki = own ? 0.0f : (ai * br - ar * bi) * inv;
+            cRe[p] = amplitude[i].real() * kr - amplitude[i].imag() * ki;
+            cIm[p] = amplitude[i].real() * ki + amplitude[i].imag() * kr;
+        }
+        for (int k = 0; k < Span; ++k) {
+            const float tr = turns[i][k].real(), ti = turns[i][k].imag();
+            for (int p = 0; p < P; ++p) {
+                restRe[k][p] -= cRe[p] * tr - cIm[p] * ti;
+                restIm[k][p] -= cRe[p] * ti + cIm[p] * tr;
+            }
         }
     }
-    if (LargestBin(rest, 2) > limit)
+    if (LargestBins(restRe, restIm, measured_.data()) > limit)
         return false;
-    for (int p = 0; p < DtmfProbeCount; ++p) {
-        if (hz_[std::size_t(p)] <= 0)
-            continue;
-        const Aligned a = align(span, p);
+    // The sub-blocks' sums, a probe at 0 Hz, where a real tone leaks from both signs of w
+    // alike. Its bins 40 Hz apart fold 0..300 Hz into 0..160 Hz; those below 80 Hz (the
+    // signal's offset, mains hum) do not count.
+    Complex sums[Span];
+    for (int k = 0; k < Span; ++k)
+        sums[k] = Complex(span[k].sum);
+    for (int i = 0; i < 2; ++i) {
+        const Complex c = amplitude[i] * Kernel(unit[i], turns[i][1], length_);
         for (int k = 0; k < Span; ++k)
-            rest[k] = Complex(a.re[k], a.im[k]);
-        const Complex probeUnit(unitRe_[std::size_t(p)], unitIm_[std::size_t(p)]);
-        const Complex probeStep(stepRe_[std::size_t(p)], stepIm_[std::size_t(p)]);
-        for (int i = 0; i < 2; ++i) {
-            const Complex s = step[i] * probeStep;
-            Complex c = amplitude[i] * Kernel(unit[i] * probeUnit, s, length_);
-            for (int k = 0; k < Span; ++k, c *= s)
-                rest[k] -= c;
-        }
-        if (LargestBin(rest, 0) > limit)
-            return false;
+            sums[k] -= 2 * (c * turns[i][k]).real();
     }
-    return true;
+    return LargestBin(sums, 2) <= limit;
 }
 
 float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
@@ -569,13 +693,17 @@ void DtmfReceiver::feed(const float* samples, std::size_t count, std::vector<Dtm
         i = take;
         if (pending_.size() < L)
             return;
-        bank_.analyse(pending_.data(), 1, &block_);
-        decision_.push(block_, events);
+        bank_.analyse(pending_.data(), 1, blocks_.data());
+        decision_.push(blocks_[0], events);
         pending_.clear();
     }
-    for (; count - i >= L; i += L) {
-        bank_.analyse(samples + i, 1, &block_);
-        decision_.push(block_, events);
+    // Whole sub-blocks a batch at a time: the bank runs two side by side.
+    while (count - i >= L) {
+        const std::size_t n = std::min(blocks_.size(), (count - i) / L);
+        bank_.analyse(samples + i, n, blocks_.data());
+        for (std::size_t b = 0; b < n; ++b)
+            decision_.push(blocks_[b], events);
+        i += n * L;
     }
     pending_.insert(pending_.end(), samples + i, samples + count);
 }
@@ -587,8 +715,8 @@ void DtmfReceiver::finish(std::vector<DtmfEvent>& events)
     pending_.resize(std::size_t(DtmfDecision::Span) * L, 0.0f);
     const std::size_t blocks = pending_.size() / L;
     for (std::size_t b = 0; b < blocks; ++b) {
-        bank_.analyse(pending_.data() + b * L, 1, &block_);
-        decision_.push(block_, events);
+        bank_.analyse(pending_.data() + b * L, 1, blocks_.data());
+        decision_.push(blocks_[0], events);
     }
     pending_.clear();
     decision_.finish(events);

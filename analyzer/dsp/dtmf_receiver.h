@@ -146,6 +146,7 @@ private:
     std::array<double, DtmfProbeCount> hz_{};
     std::array<float, DtmfProbeCount> stepRe_{}, stepIm_{}; // e^{-i w L}: one sub-block on
     std::array<float, DtmfProbeCount> unitRe_{}, unitIm_{}; // e^{-i w}: one sample on
+    std::array<float, DtmfProbeCount> measured_{};          // 1 for a probe the bank measures, else 0
     std::array<float, DtmfProbeCount> maxTurn_{};           // largest offset undone, radians per sub-block
     // The last Span sub-blocks, twice, so that they can be read as one array.
     std::array<DtmfSubBlock, 2 * Span> ring_{};
@@ -184,5 +185,5 @@ private:
     DtmfFilterBank bank_;
     DtmfDecision decision_;
     std::vector<float> pending_;
-    DtmfSubBlock block_;
+    std::array<DtmfSubBlock, 16> blocks_{};
 };
