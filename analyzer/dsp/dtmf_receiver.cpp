@@ -220,6 +220,10 @@ DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
         unitRe_[std::size_t(p)] = float(std::cos(w));
         unitIm_[std::size_t(p)] = float(-std::sin(w));
         measured_[std::size_t(p)] = hz > 0 ? 1.0f : 0.0f;
+        for (int k = 0; k < Span; ++k) {
+            turnRe_[std::size_t(k)][std::size_t(p)] = float(std::cos(w * length_ * k));
+            turnIm_[std::size_t(k)][std::size_t(p)] = float(-std::sin(w * length_ * k));
+        }
         maxTurn_[std::size_t(p)] = float(2 * std::numbers::pi * TrackShare * hz * length_ / rate_);
     }
     levels_.reserve(64);
@@ -229,14 +233,11 @@ DtmfDecision::Aligned DtmfDecision::align(const DtmfSubBlock* span, int probe) c
 {
     const std::size_t p = std::size_t(probe);
     Aligned a;
-    float rr = 1, ri = 0;
     for (int k = 0; k < Span; ++k) {
         const float cr = span[k].re[p], ci = span[k].im[p];
+        const float rr = turnRe_[std::size_t(k)][p], ri = turnIm_[std::size_t(k)][p];
         a.re[k] = cr * rr - ci * ri;
         a.im[k] = cr * ri + ci * rr;
-        const float nr = rr * stepRe_[p] - ri * stepIm_[p];
-        ri = rr * stepIm_[p] + ri * stepRe_[p];
-        rr = nr;
     }
     return a;
 }
@@ -297,22 +298,34 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     const float minEnergy = float(MinAmplitude * MinAmplitude) * n * n / 4;
     // The strongest of each group at its nominal frequency over the span (25 ms: the
     // neighbour of a tone is at least 20 dB down). Most spans (silence, weak sound) end here.
-    Aligned aligned[8];
+    // The eight probes side by side, so that the compiler can vectorise the loops.
+    float alignedRe[Span][8], alignedIm[Span][8], xr[8] = {}, xi[8] = {};
+    for (int k = 0; k < Span; ++k)
+        for (std::size_t p = 0; p < 8; ++p) {
+            const float cr = span[k].re[p], ci = span[k].im[p];
+            const float rr = turnRe_[std::size_t(k)][p], ri = turnIm_[std::size_t(k)][p];
+            alignedRe[k][p] = cr * rr - ci * ri;
+            alignedIm[k][p] = cr * ri + ci * rr;
+            xr[p] += alignedRe[k][p];
+            xi[p] += alignedIm[k][p];
+        }
     float nominal[8];
     int row = 0, column = 4;
     for (int p = 0; p < 8; ++p) {
-        aligned[p] = align(span, p);
-        float xr = 0, xi = 0;
-        for (int k = 0; k < Span; ++k) {
-            xr += aligned[p].re[k];
-            xi += aligned[p].im[k];
-        }
-        nominal[p] = xr * xr + xi * xi;
+        nominal[p] = xr[p] * xr[p] + xi[p] * xi[p];
         if (p < 4 && nominal[p] > nominal[row])
             row = p;
         if (p >= 4 && nominal[p] > nominal[column])
             column = p;
     }
+    auto aligned = [&](int p) {
+        Aligned a;
+        for (int k = 0; k < Span; ++k) {
+            a.re[k] = alignedRe[k][p];
+            a.im[k] = alignedIm[k][p];
+        }
+        return a;
+    };
     // An offset of 3 % costs up to 7 dB at the nominal frequency.
     if (nominal[row] * 5 < minEnergy || nominal[column] * 5 < minEnergy)
         return {};
@@ -326,8 +339,8 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
         return {};
 
     Tone tones[8];
-    tones[row] = measure(aligned[row], row);
-    tones[column] = measure(aligned[column], column);
+    tones[row] = measure(aligned(row), row);
+    tones[column] = measure(aligned(column), column);
     const float er = tones[row].energy, ec = tones[column].energy;
     if (er < minEnergy || ec < minEnergy)
         return {};

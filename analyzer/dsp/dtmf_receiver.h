@@ -147,7 +147,8 @@ private:
     std::array<float, DtmfProbeCount> stepRe_{}, stepIm_{}; // e^{-i w L}: one sub-block on
     std::array<float, DtmfProbeCount> unitRe_{}, unitIm_{}; // e^{-i w}: one sample on
     std::array<float, DtmfProbeCount> measured_{};          // 1 for a probe the bank measures, else 0
-    std::array<float, DtmfProbeCount> maxTurn_{};           // largest offset undone, radians per sub-block
+    std::array<std::array<float, DtmfProbeCount>, Span> turnRe_{}, turnIm_{}; // e^{-i w L k}
+    std::array<float, DtmfProbeCount> maxTurn_{}; // largest offset undone, radians per sub-block
     // The last Span sub-blocks, twice, so that they can be read as one array.
     std::array<DtmfSubBlock, 2 * Span> ring_{};
     long long pushed_ = 0;
