@@ -138,10 +138,28 @@ __attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const floa
         Sums<V8>(x + b * length, length, sum[b], energy[b]);
 }
 
+// With AVX-512's 32 registers, four sub-blocks side by side fit in registers.
+__attribute__((target("avx512f,avx512vl,fma"))) void RecurAvx512(const float* coef, const float* x,
+                                                                 int length, int count, float* s1, float* s2,
+                                                                 float* sum, float* energy)
+{
+    int b = 0;
+    for (; b + 4 <= count; b += 4)
+        Recur<V8, 8, 4>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (; b + 2 <= count; b += 2)
+        Recur<V8, 8, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    if (b < count)
+        Recur<V8, 8, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (b = 0; b < count; ++b)
+        Sums<V8>(x + b * length, length, sum[b], energy[b]);
+}
+
 using RecurFunction = void (*)(const float*, const float*, int, int, float*, float*, float*, float*);
 RecurFunction ChooseRecur()
 {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+        return RecurAvx512;
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? RecurAvx2 : RecurPortable;
 }
 const RecurFunction RecurBest = ChooseRecur();
