@@ -67,8 +67,8 @@ if [ ! -f corpus.done ]; then
 fi
 
 # The talk-off sound, one WAV per source and part: part "talkoff" is the set the receiver was
-# tuned on, part "heldout" is made the same way from other voices, texts, seeds, pieces and
-# chords, and was only looked at to check the tuning.
+# tuned on; part "heldout" is made the same way from other voices, texts, seeds, pieces and
+# chords, to show whether the receiver's limits fit only the first.
 ru1="Съешь же ещё этих мягких французских булок, да выпей чаю. Наберите номер и дождитесь ответа
 оператора. Один, два, три, четыре, пять, шесть, семь, восемь, девять, ноль, звёздочка, решётка.
 Спасибо за ожидание, ваш звонок очень важен для нас. Пожалуйста, оставайтесь на линии. В лесу
@@ -149,8 +149,8 @@ gather() {
   printf '' > "../$name.expected"
   rm -f "$@" $(printf 'n-%s ' "$@")
 }
-excerpt() {  # LICENSE SKIP COUNT: COUNT bytes of a license text from byte SKIP on
-  dd if="/usr/share/common-licenses/$1" iflag=skip_bytes,count_bytes skip="$2" count="$3" status=none
+excerpt() {  # LICENSE FIRST COUNT: COUNT bytes of a license text from byte FIRST (from 1) on
+  dd if="/usr/share/common-licenses/$1" iflag=skip_bytes,count_bytes skip=$(($2 - 1)) count="$3" status=none
 }
 talkoff() {  # PART
   local part=$1 n=0 voice speed pitch text voices speeds pitches texts ru flites
