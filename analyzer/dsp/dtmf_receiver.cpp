@@ -39,7 +39,7 @@ float DbPower(double db)
 
 // The Goertzel recurrences of all probes side by side, s = x + 2 cos w s1 - s2, W probes to a
 // vector V, for B sub-blocks of `length` samples at once: each recurrence waits for its last
-// result, and running two sub-blocks side by side keeps the processor busy meanwhile.
+// result, and running several sub-blocks side by side keeps the processor busy meanwhile.
 template <typename V, int W, int B>
 inline __attribute__((always_inline)) void Recur(const float* coef, const float* x, int length, float* s1out,
                                                  float* s2out)

@@ -22,10 +22,10 @@
 //   - the verifier, for a key that is not yet down: the two tones, as measured, are taken out
 //     of every probe's sub-blocks (their leakage into each probe is known from the Goertzel
 //     kernel), and what remains is resolved to 40 Hz by an 8-point transform over the span.
-//     That is everything else near the keypad tones, their harmonics and below 300 Hz: other
-//     partials of a voice or an instrument, a third note, a bass line, a tone that glides,
-//     swells or starts inside the span. Its strongest bin must be 9 dB below the weaker tone
-//     unless it is no more than white noise would give (12 times the rest's energy per bin);
+//     That is everything else near the keypad tones, their harmonics and from 80 to 300 Hz
+//     (mains hum below): other partials of a voice or an instrument, a third note, a bass
+//     line, a tone that glides, swells or starts inside the span. Its strongest bin must be 9 dB below the
+//     weaker tone unless it is no more than white noise would give (12 times the rest's energy per bin);
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
 //     it; once reported, it ends when its pair has been silent in 6 of the last 8 sub-blocks,
 //     another key comes, or spans fail for 50 ms: breaks of 10 ms are bridged and gaps of
