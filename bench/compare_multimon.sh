@@ -133,19 +133,20 @@ chords() {
     for c in "$@"; do
       for wave in pluck sawtooth square triangle; do
         notes=(); for note in $c; do notes+=("$wave" "$note"); done
-        sox -c 3 -r 44100 -n -c 1 -b 16 "c$n.wav" synth 0.5 "${notes[@]}" remix 1v0.15,2v0.15,3v0.15 fade 0.01 0.5 0.05
+        sox -R -c 3 -r 44100 -n -c 1 -b 16 "c$n.wav" synth 0.5 "${notes[@]}" remix 1v0.15,2v0.15,3v0.15 fade 0.01 0.5 0.05
         parts+=("c$n.wav"); n=$((n + 1))
       done
     done
   done
   gather "$part-chords" "${parts[@]}"
 }
-# gather NAME FILES...: one 44.1 kHz mono 16-bit WAV, turned down so that nothing clips.
+# gather NAME FILES...: one 44.1 kHz mono 16-bit WAV, turned down so that nothing clips (sox -R:
+# the same dither every run, so that the same script makes the same sound).
 gather() {
   local name=$1; shift
   local f
-  for f in "$@"; do sox "$f" -r 44100 -c 1 -b 16 "n-$f" gain -n -3 2>/dev/null; done
-  sox $(printf 'n-%s ' "$@") "../$name.wav"
+  for f in "$@"; do sox -R "$f" -r 44100 -c 1 -b 16 "n-$f" gain -n -3 2>/dev/null; done
+  sox -R $(printf 'n-%s ' "$@") "../$name.wav"
   printf '' > "../$name.expected"
   rm -f "$@" $(printf 'n-%s ' "$@")
 }
@@ -181,18 +182,18 @@ talkoff() {  # PART
   if [ "$part" = talkoff ]; then
     music "$part" 11 24 40 0 4 6 11 16 19 24 27 30 33 40 42 48 52 56 60 65 68 71 73 80 81 88 104
     chords "$part" 4 "C4 E4 G4" "A3 C4 E4" "F3 A3 C4" "G3 B3 D4" "D4 F#4 A4" "E4 G#4 B4" "B3 D#4 F#4" "G4 B4 D5"
-    sox -r 44100 -n -c 1 -b 16 s1.wav synth 20 sine 200-4000 synth 20 sine amod 3 50 vol 0.3
-    sox -r 44100 -n -c 1 -b 16 s2.wav synth 20 sawtooth 100-1200 vol 0.2
-    sox -r 44100 -n -c 1 -b 16 s3.wav synth 20 square 150-900 vol 0.2
-    sox -r 44100 -n -c 1 -b 16 s4.wav synth 20 sine 500:2000 vol 0.3
+    sox -R -r 44100 -n -c 1 -b 16 s1.wav synth 20 sine 200-4000 synth 20 sine amod 3 50 vol 0.3
+    sox -R -r 44100 -n -c 1 -b 16 s2.wav synth 20 sawtooth 100-1200 vol 0.2
+    sox -R -r 44100 -n -c 1 -b 16 s3.wav synth 20 square 150-900 vol 0.2
+    sox -R -r 44100 -n -c 1 -b 16 s4.wav synth 20 sine 500:2000 vol 0.3
     gather "$part-sweeps" s1.wav s2.wav s3.wav s4.wav
     "$GEN" dyads dyads.wav 420 --seed 5
   else
     music "$part" 12 12 40 1 2 5 8 14 21 22 26 41 57 64 74
     chords "$part" 2 "C5 E5 G5" "A4 C#5 E5" "G3 B3 D4 F4" "D3 F3 A3" "E4 G4 B4" "F4 A4 C5 E5"
-    sox -r 44100 -n -c 1 -b 16 s1.wav synth 20 triangle 120-1800 vol 0.3
-    sox -r 44100 -n -c 1 -b 16 s2.wav synth 20 sawtooth 1200:90 vol 0.2
-    sox -r 44100 -n -c 1 -b 16 s3.wav synth 15 sine 3000-300 synth 15 sine amod 7 40 vol 0.3
+    sox -R -r 44100 -n -c 1 -b 16 s1.wav synth 20 triangle 120-1800 vol 0.3
+    sox -R -r 44100 -n -c 1 -b 16 s2.wav synth 20 sawtooth 1200:90 vol 0.2
+    sox -R -r 44100 -n -c 1 -b 16 s3.wav synth 15 sine 3000-300 synth 15 sine amod 7 40 vol 0.3
     gather "$part-sweeps" s1.wav s2.wav s3.wav
     "$GEN" dyads dyads.wav 180 --seed 6
   fi
