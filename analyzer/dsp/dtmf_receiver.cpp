@@ -266,8 +266,17 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
     const float* ar = a.re;
     const float* ai = a.im;
     Tone t;
+    float vr = 0, vi = 0; // e^{-i turn}
     if (tone) {
         t.turn = tone->turn * float(harmonic);
+        // e^{-i h turn} as a power of the tone's own.
+        vr = tone->unitRe;
+        vi = tone->unitIm;
+        for (int h = 1; h < harmonic; ++h) {
+            const float r = vr * tone->unitRe - vi * tone->unitIm;
+            vi = vr * tone->unitIm + vi * tone->unitRe;
+            vr = r;
+        }
     } else {
         // Coarse: the mean advance from one sub-block to the next (a tone 127 Hz away from
         // the probe still reads as 127 Hz). Fine: from the first half to the second, which
@@ -289,11 +298,14 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
         const float turn = coarse + Wrap(half - coarse * (Span / 2)) / (Span / 2);
         t.offsetHz = float(turn * rate_ / (2 * std::numbers::pi * length_));
         t.turn = std::clamp(turn, -maxTurn_[p], maxTurn_[p]);
+        vr = std::cos(t.turn);
+        vi = -std::sin(t.turn);
+        t.unitRe = vr;
+        t.unitIm = vi;
     }
     // Sum with the offset undone; a harmonic lies near a column tone (2 x 697 = 1394 by
     // 1336), and tapering its span keeps that tone's leakage down.
     static constexpr float Taper[Span] = {0.25f, 0.75f, 1.25f, 1.75f, 1.75f, 1.25f, 0.75f, 0.25f};
-    const float vr = std::cos(t.turn), vi = -std::sin(t.turn);
     float xr = 0, xi = 0, wr = 1, wi = 0;
     for (int k = 0; k < Span; ++k) {
         const float g = tone ? Taper[k] : 1.0f;

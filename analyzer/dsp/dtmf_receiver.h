@@ -126,8 +126,9 @@ private:
     struct Tone {
         float energy = 0; // coherent over the span, offset undone
         float re = 0, im = 0;
-        float offsetHz = 0; // measured offset, Hz
-        float turn = 0;     // the offset undone, radians per sub-block
+        float offsetHz = 0;           // measured offset, Hz
+        float turn = 0;               // the offset undone, radians per sub-block
+        float unitRe = 1, unitIm = 0; // e^{-i turn}
     };
     // The probe's sub-blocks on one time axis (the k-th turned by e^{-i w L k}).
     struct Aligned {
