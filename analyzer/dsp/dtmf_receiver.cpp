@@ -15,22 +15,23 @@ constexpr double SubBlockSeconds = 0.003125;
 constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of the rate: not probed
 
 // The limits of the decision (see the header).
-constexpr double ToleranceShare = 0.02;  // measured offset, share of the nominal frequency
-constexpr double TrackShare = 0.03;      // largest offset undone before summing
-constexpr double MinAmplitude = 0.00316; // -50 dBFS
-constexpr double MaxTwistDb = 10;        // either way
-constexpr double RelativePeakDb = 8;     // over the other tones of the group
-constexpr double MinToneShare = 0.12;    // of the span's energy
-constexpr double HarmonicDb = 15;        // below the tone
-constexpr double HarmonicOverNoise = 8;  // a harmonic weaker than this times the noise is noise
-constexpr double OtherDb = 9;            // the verifier: the rest's strongest bin below the weaker tone
-constexpr double OtherOverNoise = 12;    // a bin weaker than this times the noise is noise
-constexpr int VerifiedSpans = 3;         // spans that passed the verifier before a key is down
-constexpr double MinSeconds = 0.026;     // tone pair length for a key
-constexpr float SoundingShare = 0.5f;    // a sub-block sounds when its pair reaches this share
-constexpr int QuietToEnd = 6;            // the pair silent in 6 of the last 8 sub-blocks ends a key
-constexpr int MissesToEnd = 8;           // or this many failing spans in a row (50 ms)
-constexpr int MissesToDrop = 2;          // before it is down, two failing spans drop a key
+constexpr double ToleranceShare = 0.02;     // measured offset, share of the nominal frequency
+constexpr double TrackShare = 0.03;         // largest offset undone before summing
+constexpr double MinAmplitude = 0.00316;    // -50 dBFS
+constexpr double MaxTwistDb = 10;           // either way
+constexpr double RelativePeakDb = 8;        // over the other tones of the group
+constexpr double RelativePeakOverNoise = 5; // another tone weaker than this times the noise is noise
+constexpr double MinToneShare = 0.12;       // of the span's energy
+constexpr double HarmonicDb = 15;           // below the tone
+constexpr double HarmonicOverNoise = 8;     // a harmonic weaker than this times the noise is noise
+constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
+constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
+constexpr int VerifiedSpans = 3;            // spans that passed the verifier before a key is down
+constexpr double MinSeconds = 0.026;        // tone pair length for a key
+constexpr float SoundingShare = 0.5f;       // a sub-block sounds when its pair reaches this share
+constexpr int QuietToEnd = 6;               // the pair silent in 6 of the last 8 sub-blocks ends a key
+constexpr int MissesToEnd = 8;              // or this many failing spans in a row (50 ms)
+constexpr int MissesToDrop = 2;             // before it is down, two failing spans drop a key
 
 float DbPower(double db)
 {
@@ -383,13 +384,17 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     for (int p : {row, column})
         if (std::fabs(tones[p].offsetHz) > ToleranceShare * hz_[std::size_t(p)])
             return {};
+    // White noise of the rest's energy would give |X|^2 of that energy at any frequency: in
+    // strong noise another tone of the group may come near the key's by chance, and only one
+    // that stands out of the noise counts.
+    const float rest = float(std::max(0.0, energy - tonesEnergy));
     const float peak = DbPower(RelativePeakDb);
     for (int p = 0; p < 8; ++p)
-        if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec))
+        if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec) &&
+            nominal[p] > float(RelativePeakOverNoise) * rest)
             return {};
-    // White noise of the rest's energy would give |X|^2 of that energy at any frequency; a
-    // harmonic must stand out of it to count.
-    const float noise = float(std::max(0.0, energy - tonesEnergy)) * HarmonicOverNoise;
+    // Likewise a harmonic must stand out of the noise to count.
+    const float noise = rest * float(HarmonicOverNoise);
     const float harmonic = DbPower(-HarmonicDb);
     for (int p : {row, column}) {
         for (int h = 1; h <= 2; ++h) {
@@ -417,7 +422,7 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
         hit.im[i] = t.im;
         hit.turn[i] = t.turn;
     }
-    hit.rest = float(std::max(0.0, energy - tonesEnergy));
+    hit.rest = rest;
     return hit;
 }
 

@@ -14,7 +14,8 @@
 //       within 2 % of their nominal frequency (offsets of 1.5 % pass, 3.5 % fail),
 //       at least -50 dBFS each,
 //       within 10 dB of each other (twist, either way),
-//       8 dB above every other tone of their group (relative peak),
+//       8 dB above every other tone of their group (relative peak), unless that tone is
+//       no more than white noise would give (5 times the rest's energy per bin),
 //       together at least 12 % of the energy of the 25 ms (white noise 6 dB above the tones
 //       still passes),
 //       without a second or third harmonic stronger than -15 dB of the tone, unless it is

@@ -94,6 +94,8 @@ TEST(DtmfReceiver, AcceptsEveryKeyWithinTheLimits)
         {"40 ms tones, twist -8 dB", {.toneMs = 40, .gapMs = 40, .twistDb = -8}},
         {"noise 6 dB above the tones", {.snrDb = -6, .seed = 3}},
         {"40 ms tones in noise 6 dB above them", {.toneMs = 40, .gapMs = 40, .snrDb = -6, .seed = 4}},
+        // At 8 kHz the same noise is five times as dense near the tones.
+        {"8 kHz in noise 6 dB above the tones", {.snrDb = -6, .rate = 8000, .seed = 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
