@@ -5,7 +5,8 @@
 #   - key sequences (bench/dtmf_corpus, from the library's keypad): tones of 15..250 ms, repeated
 #     keys, white noise from 20 dB down to -6 dB SNR (tone power over full-band noise), twist
 #     +-4 and +-8 dB, offsets +-1.5 % (to accept) and +-3.5 % (to reject), 8-bit files, and
-#     8, 16, 22.05, 44.1 and 48 kHz files;
+#     8, 16, 22.05, 44.1 and 48 kHz files; and, beyond the goals, noise at 8 kHz, with twist
+#     and with an offset;
 #   - a talk-off set without keys, over an hour, one file per source: espeak-ng voices in
 #     English, German, French, Spanish and Russian and flite voices; General MIDI music rendered
 #     by fluidsynth with the FluidR3 soundfont; sox chords and sweeps; musical dyads with
@@ -49,8 +50,9 @@ keys() {
   printf '%s\n' "$expected" > "$name.expected"
 }
 
-if [ ! -f corpus.done ]; then
-  echo "generating the key sets..." >&2
+# Each set is made once (keys() skips a file that is there).
+echo "generating the key sets..." >&2
+{
   for ms in 40 50 70 100 250; do keys "clean-${ms}ms" "$ALL" "$ALL" --tone $ms --gap $ms; done
   keys clean-8bit "$ALL" "$ALL" --bits 8
   keys repeats-70-40ms "1155**00##DD" "1155**00##DD" --tone 70 --gap 40
@@ -62,9 +64,11 @@ if [ ! -f corpus.done ]; then
   for off in +3.5 -3.5; do keys "offset${off}%" "" "$ALL" --offset $off; done
   for ms in 15 20; do keys "short-${ms}ms" "" "$ALL" --tone $ms --gap 100; done
   for rate in 8000 16000 22050 44100 48000; do keys "rate-$rate" "$ALL" "$ALL" --rate $rate; done
-
-  touch corpus.done
-fi
+  # Beyond the goals: noise together with a low rate, twist or an offset.
+  keys snr-6dB-8kHz "$ALL" "$ALL" --snr -6 --seed 9 --rate 8000
+  keys snr0dB-twist-8dB "$ALL" "$ALL" --snr 0 --seed 10 --twist -8
+  keys snr-3dB-off+1.5% "$ALL" "$ALL" --snr -3 --seed 11 --offset 1.5
+}
 
 # The talk-off sound, one WAV per source and part: part "talkoff" is the set the receiver was
 # tuned on; part "heldout" is made the same way from other voices, texts, seeds, pieces and
@@ -212,7 +216,7 @@ done
 SETS=(clean-40ms clean-50ms clean-70ms clean-100ms clean-250ms clean-8bit repeats-70-40ms repeats-40-40ms
       snr20dB snr10dB snr6dB snr0dB snr-3dB snr-6dB snr-6dB-40-40ms twist+4dB twist-4dB twist+8dB twist-8dB
       offset+1.5% offset-1.5% offset+3.5% offset-3.5% short-15ms short-20ms
-      rate-8000 rate-16000 rate-22050 rate-44100 rate-48000)
+      rate-8000 rate-16000 rate-22050 rate-44100 rate-48000 snr-6dB-8kHz snr0dB-twist-8dB snr-3dB-off+1.5%)
 for part in talkoff heldout; do for src in "${SOURCES[@]}"; do SETS+=("$part-$src"); done; done
 
 decode_ours() { "$CLI" decode "$@" | awk '{print $2}' | tr -d '\n'; }
