@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -14,19 +15,23 @@ constexpr double SubBlockSeconds = 0.003125;
 constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of the rate: not probed
 
 // The limits of the decision (see the header).
-constexpr double ToleranceShare = 0.025; // measured offset, share of the nominal frequency
-constexpr double TrackShare = 0.03;      // largest offset undone before summing
-constexpr double MinAmplitude = 0.00316; // -50 dBFS
-constexpr double MaxTwistDb = 10;        // either way
-constexpr double RelativePeakDb = 8;     // over the other tones of the group
-constexpr double MinToneShare = 0.12;    // of the span's energy
-constexpr double HarmonicDb = 15;        // below the tone
-constexpr double HarmonicOverNoise = 8;  // a harmonic weaker than this times the noise is noise
-constexpr double MinSeconds = 0.026;     // tone pair length for a key
-constexpr float SoundingShare = 0.5f;    // a sub-block sounds when its pair reaches this share
-constexpr int QuietToEnd = 6;            // the pair silent in 6 of the last 8 sub-blocks ends a key
-constexpr int MissesToEnd = 8;           // or this many failing spans in a row (50 ms)
-constexpr int MissesToDrop = 2;          // before it is down, two failing spans drop a key
+constexpr double ToleranceShare = 0.02;     // measured offset, share of the nominal frequency
+constexpr double TrackShare = 0.03;         // largest offset undone before summing
+constexpr double MinAmplitude = 0.00316;    // -50 dBFS
+constexpr double MaxTwistDb = 10;           // either way
+constexpr double RelativePeakDb = 8;        // over the other tones of the group
+constexpr double RelativePeakOverNoise = 5; // another tone weaker than this times the noise is noise
+constexpr double MinToneShare = 0.12;       // of the span's energy
+constexpr double HarmonicDb = 15;           // below the tone
+constexpr double HarmonicOverNoise = 8;     // a harmonic weaker than this times the noise is noise
+constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
+constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
+constexpr int VerifiedSpans = 3;            // spans that passed the verifier before a key is down
+constexpr double MinSeconds = 0.026;        // tone pair length for a key
+constexpr float SoundingShare = 0.5f;       // a sub-block sounds when its pair reaches this share
+constexpr int QuietToEnd = 6;               // the pair silent in 6 of the last 8 sub-blocks ends a key
+constexpr int MissesToEnd = 8;              // or this many failing spans in a row (50 ms)
+constexpr int MissesToDrop = 2;             // before it is down, two failing spans drop a key
 
 float DbPower(double db)
 {
@@ -34,56 +39,128 @@ float DbPower(double db)
 }
 
 // The Goertzel recurrences of all probes side by side, s = x + 2 cos w s1 - s2, W probes to a
-// vector V; the sample's sum and square beside them.
-template <typename V, int W>
+// vector V, for B sub-blocks of `length` samples at once: each recurrence waits for its last
+// result, and running several sub-blocks side by side keeps the processor busy meanwhile.
+template <typename V, int W, int B>
 inline __attribute__((always_inline)) void Recur(const float* coef, const float* x, int length, float* s1out,
-                                                 float* s2out, float& sum, float& energy)
+                                                 float* s2out)
 {
     constexpr int G = DtmfProbeCount / W;
-    V c[G], s1[G], s2[G];
+    V c[G], s1[B][G], s2[B][G];
+#pragma GCC unroll 8
     for (int j = 0; j < G; ++j) {
         __builtin_memcpy(&c[j], coef + W * j, sizeof(V));
-        s1[j] = V{};
-        s2[j] = V{};
-    }
-    float s = 0, e = 0;
-    for (int n = 0; n < length; ++n) {
-        const float v = x[n];
-        for (int j = 0; j < G; ++j) {
-            const V next = c[j] * s1[j] + (v - s2[j]);
-            s2[j] = s1[j];
-            s1[j] = next;
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) {
+            s1[b][j] = V{};
+            s2[b][j] = V{};
         }
-        s += v;
-        e += v * v;
+    }
+    // Two samples a turn, s1 and s2 trading places, everything unrolled: the recurrences stay
+    // in registers and nothing is copied.
+    auto step = [&](int n, V(&older)[B][G], V(&newer)[B][G]) __attribute__((always_inline))
+    {
+#pragma GCC unroll 4
+        for (int b = 0; b < B; ++b) {
+            const float v = x[b * length + n];
+#pragma GCC unroll 8
+            for (int j = 0; j < G; ++j)
+                older[b][j] = c[j] * newer[b][j] + (v - older[b][j]);
+        }
+    };
+    int n = 0;
+    for (; n + 2 <= length; n += 2) {
+        step(n, s2, s1);
+        step(n + 1, s1, s2);
+    }
+    if (n < length) {
+        step(n, s2, s1);
+        __builtin_memcpy(s1out, s2, sizeof s2);
+        __builtin_memcpy(s2out, s1, sizeof s1);
+        return;
     }
     __builtin_memcpy(s1out, s1, sizeof s1);
     __builtin_memcpy(s2out, s2, sizeof s2);
-    sum = s;
-    energy = e;
+}
+
+// Sum and sum of squares of `length` samples, eight lanes at a time.
+template <typename V>
+inline __attribute__((always_inline)) void Sums(const float* x, int length, float& sum, float& energy)
+{
+    constexpr int W = int(sizeof(V) / sizeof(float));
+    V s{}, e{};
+    int n = 0;
+    for (; n + W <= length; n += W) {
+        V v;
+        __builtin_memcpy(&v, x + n, sizeof v);
+        s += v;
+        e += v * v;
+    }
+    float ss = 0, ee = 0;
+    for (int k = 0; k < W; ++k) {
+        ss += s[k];
+        ee += e[k];
+    }
+    for (; n < length; ++n) {
+        ss += x[n];
+        ee += x[n] * x[n];
+    }
+    sum = ss;
+    energy = ee;
 }
 
 using V4 = float __attribute__((vector_size(16)));
 using V8 = float __attribute__((vector_size(32)));
 
-void RecurPortable(const float* coef, const float* x, int length, float* s1, float* s2, float& sum,
-                   float& energy)
+// `count` sub-blocks: the probes' s1 and s2 (DtmfProbeCount each per sub-block), sums and energies.
+void RecurPortable(const float* coef, const float* x, int length, int count, float* s1, float* s2, float* sum,
+                   float* energy)
 {
-    Recur<V4, 4>(coef, x, length, s1, s2, sum, energy);
+    int b = 0;
+    for (; b + 2 <= count; b += 2)
+        Recur<V4, 4, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    if (b < count)
+        Recur<V4, 4, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (b = 0; b < count; ++b)
+        Sums<V4>(x + b * length, length, sum[b], energy[b]);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // Where the processor has them, 256-bit vectors and fused multiply-add: twice the speed.
-__attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const float* x, int length, float* s1,
-                                                   float* s2, float& sum, float& energy)
+__attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const float* x, int length, int count,
+                                                   float* s1, float* s2, float* sum, float* energy)
 {
-    Recur<V8, 8>(coef, x, length, s1, s2, sum, energy);
+    int b = 0;
+    for (; b + 2 <= count; b += 2)
+        Recur<V8, 8, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    if (b < count)
+        Recur<V8, 8, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (b = 0; b < count; ++b)
+        Sums<V8>(x + b * length, length, sum[b], energy[b]);
 }
 
-using RecurFunction = void (*)(const float*, const float*, int, float*, float*, float&, float&);
+// With AVX-512's 32 registers, four sub-blocks side by side fit in registers.
+__attribute__((target("avx512f,avx512vl,fma"))) void RecurAvx512(const float* coef, const float* x,
+                                                                 int length, int count, float* s1, float* s2,
+                                                                 float* sum, float* energy)
+{
+    int b = 0;
+    for (; b + 4 <= count; b += 4)
+        Recur<V8, 8, 4>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (; b + 2 <= count; b += 2)
+        Recur<V8, 8, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    if (b < count)
+        Recur<V8, 8, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (b = 0; b < count; ++b)
+        Sums<V8>(x + b * length, length, sum[b], energy[b]);
+}
+
+using RecurFunction = void (*)(const float*, const float*, int, int, float*, float*, float*, float*);
 RecurFunction ChooseRecur()
 {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl"))
+        return RecurAvx512;
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? RecurAvx2 : RecurPortable;
 }
 const RecurFunction RecurBest = ChooseRecur();
@@ -118,20 +195,22 @@ DtmfFilterBank::DtmfFilterBank(double sampleRate) : rate_(sampleRate)
 void DtmfFilterBank::analyse(const float* samples, std::size_t count, DtmfSubBlock* out) const
 {
     const int L = length_;
-    float s1[DtmfProbeCount], s2[DtmfProbeCount];
-    for (std::size_t b = 0; b < count; ++b) {
-        const float* x = samples + b * std::size_t(L);
-        float sum = 0, energy = 0;
-        RecurBest(coef_.data(), x, L, s1, s2, sum, energy);
-        DtmfSubBlock& o = out[b];
-        for (std::size_t p = 0; p < std::size_t(DtmfProbeCount); ++p) {
-            // y = s1 - e^{-iw} s2 = sum x[n] e^{iw(L-1-n)}; times e^{-iw(L-1)} gives the DFT.
-            const float yr = s1[p] - cos_[p] * s2[p], yi = sin_[p] * s2[p];
-            o.re[p] = yr * finishRe_[p] - yi * finishIm_[p];
-            o.im[p] = yr * finishIm_[p] + yi * finishRe_[p];
+    constexpr std::size_t Batch = 16;
+    float s1[Batch][DtmfProbeCount], s2[Batch][DtmfProbeCount], sum[Batch], energy[Batch];
+    for (std::size_t first = 0; first < count; first += Batch) {
+        const std::size_t n = std::min(Batch, count - first);
+        RecurBest(coef_.data(), samples + first * std::size_t(L), L, int(n), s1[0], s2[0], sum, energy);
+        for (std::size_t b = 0; b < n; ++b) {
+            DtmfSubBlock& o = out[first + b];
+            for (std::size_t p = 0; p < std::size_t(DtmfProbeCount); ++p) {
+                // y = s1 - e^{-iw} s2 = sum x[n] e^{iw(L-1-n)}; times e^{-iw(L-1)} gives the DFT.
+                const float yr = s1[b][p] - cos_[p] * s2[b][p], yi = sin_[p] * s2[b][p];
+                o.re[p] = yr * finishRe_[p] - yi * finishIm_[p];
+                o.im[p] = yr * finishIm_[p] + yi * finishRe_[p];
+            }
+            o.sum = sum[b];
+            o.energy = energy[b];
         }
-        o.sum = sum;
-        o.energy = energy;
     }
 }
 
@@ -139,6 +218,25 @@ void DtmfFilterBank::analyse(const float* samples, std::size_t count, DtmfSubBlo
 
 namespace {
 constexpr int Span = DtmfDecision::Span;
+
+// atan2 to within 2e-6 rad, several times faster than the library's: a polynomial in
+// min/max of |x|, |y| (odd, degree 11) and the octant.
+float Angle(float y, float x)
+{
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay);
+    if (big == 0)
+        return 0;
+    const float t = std::min(ax, ay) / big, t2 = t * t;
+    float a = t * (0.99997726f +
+                   t2 * (-0.33262347f +
+                         t2 * (0.19354346f + t2 * (-0.11643287f + t2 * (0.05265332f - t2 * 0.01172120f)))));
+    if (ay > ax)
+        a = std::numbers::pi_v<float> / 2 - a;
+    if (x < 0)
+        a = std::numbers::pi_v<float> - a;
+    return y < 0 ? -a : a;
+}
 
 // Angle to (-pi, pi].
 float Wrap(float a)
@@ -157,6 +255,13 @@ DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
         const double w = 2 * std::numbers::pi * hz / rate_;
         stepRe_[std::size_t(p)] = float(std::cos(w * length_));
         stepIm_[std::size_t(p)] = float(-std::sin(w * length_));
+        unitRe_[std::size_t(p)] = float(std::cos(w));
+        unitIm_[std::size_t(p)] = float(-std::sin(w));
+        measured_[std::size_t(p)] = hz > 0 ? 1.0f : 0.0f;
+        for (int k = 0; k < Span; ++k) {
+            turnRe_[std::size_t(k)][std::size_t(p)] = float(std::cos(w * length_ * k));
+            turnIm_[std::size_t(k)][std::size_t(p)] = float(-std::sin(w * length_ * k));
+        }
         maxTurn_[std::size_t(p)] = float(2 * std::numbers::pi * TrackShare * hz * length_ / rate_);
     }
     levels_.reserve(64);
@@ -166,14 +271,11 @@ DtmfDecision::Aligned DtmfDecision::align(const DtmfSubBlock* span, int probe) c
 {
     const std::size_t p = std::size_t(probe);
     Aligned a;
-    float rr = 1, ri = 0;
     for (int k = 0; k < Span; ++k) {
         const float cr = span[k].re[p], ci = span[k].im[p];
+        const float rr = turnRe_[std::size_t(k)][p], ri = turnIm_[std::size_t(k)][p];
         a.re[k] = cr * rr - ci * ri;
         a.im[k] = cr * ri + ci * rr;
-        const float nr = rr * stepRe_[p] - ri * stepIm_[p];
-        ri = rr * stepIm_[p] + ri * stepRe_[p];
-        rr = nr;
     }
     return a;
 }
@@ -184,8 +286,17 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
     const float* ar = a.re;
     const float* ai = a.im;
     Tone t;
+    float vr = 0, vi = 0; // e^{-i turn}
     if (tone) {
         t.turn = tone->turn * float(harmonic);
+        // e^{-i h turn} as a power of the tone's own.
+        vr = tone->unitRe;
+        vi = tone->unitIm;
+        for (int h = 1; h < harmonic; ++h) {
+            const float r = vr * tone->unitRe - vi * tone->unitIm;
+            vi = vr * tone->unitIm + vi * tone->unitRe;
+            vr = r;
+        }
     } else {
         // Coarse: the mean advance from one sub-block to the next (a tone 127 Hz away from
         // the probe still reads as 127 Hz). Fine: from the first half to the second, which
@@ -202,16 +313,19 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
             h2r += ar[k + Span / 2];
             h2i += ai[k + Span / 2];
         }
-        const float coarse = std::atan2(zi, zr);
-        const float half = std::atan2(h2i * h1r - h2r * h1i, h2r * h1r + h2i * h1i);
+        const float coarse = Angle(zi, zr);
+        const float half = Angle(h2i * h1r - h2r * h1i, h2r * h1r + h2i * h1i);
         const float turn = coarse + Wrap(half - coarse * (Span / 2)) / (Span / 2);
         t.offsetHz = float(turn * rate_ / (2 * std::numbers::pi * length_));
         t.turn = std::clamp(turn, -maxTurn_[p], maxTurn_[p]);
+        vr = std::cos(t.turn);
+        vi = -std::sin(t.turn);
+        t.unitRe = vr;
+        t.unitIm = vi;
     }
     // Sum with the offset undone; a harmonic lies near a column tone (2 x 697 = 1394 by
     // 1336), and tapering its span keeps that tone's leakage down.
     static constexpr float Taper[Span] = {0.25f, 0.75f, 1.25f, 1.75f, 1.75f, 1.25f, 0.75f, 0.25f};
-    const float vr = std::cos(t.turn), vi = -std::sin(t.turn);
     float xr = 0, xi = 0, wr = 1, wi = 0;
     for (int k = 0; k < Span; ++k) {
         const float g = tone ? Taper[k] : 1.0f;
@@ -222,6 +336,8 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
         wr = nr;
     }
     t.energy = xr * xr + xi * xi;
+    t.re = xr;
+    t.im = xi;
     return t;
 }
 
@@ -232,22 +348,34 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     const float minEnergy = float(MinAmplitude * MinAmplitude) * n * n / 4;
     // The strongest of each group at its nominal frequency over the span (25 ms: the
     // neighbour of a tone is at least 20 dB down). Most spans (silence, weak sound) end here.
-    Aligned aligned[8];
+    // The eight probes side by side, so that the compiler can vectorise the loops.
+    float alignedRe[Span][8], alignedIm[Span][8], xr[8] = {}, xi[8] = {};
+    for (int k = 0; k < Span; ++k)
+        for (std::size_t p = 0; p < 8; ++p) {
+            const float cr = span[k].re[p], ci = span[k].im[p];
+            const float rr = turnRe_[std::size_t(k)][p], ri = turnIm_[std::size_t(k)][p];
+            alignedRe[k][p] = cr * rr - ci * ri;
+            alignedIm[k][p] = cr * ri + ci * rr;
+            xr[p] += alignedRe[k][p];
+            xi[p] += alignedIm[k][p];
+        }
     float nominal[8];
     int row = 0, column = 4;
     for (int p = 0; p < 8; ++p) {
-        aligned[p] = align(span, p);
-        float xr = 0, xi = 0;
-        for (int k = 0; k < Span; ++k) {
-            xr += aligned[p].re[k];
-            xi += aligned[p].im[k];
-        }
-        nominal[p] = xr * xr + xi * xi;
+        nominal[p] = xr[p] * xr[p] + xi[p] * xi[p];
         if (p < 4 && nominal[p] > nominal[row])
             row = p;
         if (p >= 4 && nominal[p] > nominal[column])
             column = p;
     }
+    auto aligned = [&](int p) {
+        Aligned a;
+        for (int k = 0; k < Span; ++k) {
+            a.re[k] = alignedRe[k][p];
+            a.im[k] = alignedIm[k][p];
+        }
+        return a;
+    };
     // An offset of 3 % costs up to 7 dB at the nominal frequency.
     if (nominal[row] * 5 < minEnergy || nominal[column] * 5 < minEnergy)
         return {};
@@ -261,8 +389,8 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
         return {};
 
     Tone tones[8];
-    tones[row] = measure(aligned[row], row);
-    tones[column] = measure(aligned[column], column);
+    tones[row] = measure(aligned(row), row);
+    tones[column] = measure(aligned(column), column);
     const float er = tones[row].energy, ec = tones[column].energy;
     if (er < minEnergy || ec < minEnergy)
         return {};
@@ -275,13 +403,17 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     for (int p : {row, column})
         if (std::fabs(tones[p].offsetHz) > ToleranceShare * hz_[std::size_t(p)])
             return {};
+    // White noise of the rest's energy would give |X|^2 of that energy at any frequency: in
+    // strong noise another tone of the group may come near the key's by chance, and only one
+    // that stands out of the noise counts.
+    const float rest = float(std::max(0.0, energy - tonesEnergy));
     const float peak = DbPower(RelativePeakDb);
     for (int p = 0; p < 8; ++p)
-        if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec))
+        if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec) &&
+            nominal[p] > float(RelativePeakOverNoise) * rest)
             return {};
-    // White noise of the rest's energy would give |X|^2 of that energy at any frequency; a
-    // harmonic must stand out of it to count.
-    const float noise = float(std::max(0.0, energy - tonesEnergy)) * HarmonicOverNoise;
+    // Likewise a harmonic must stand out of the noise to count.
+    const float noise = rest * float(HarmonicOverNoise);
     const float harmonic = DbPower(-HarmonicDb);
     for (int p : {row, column}) {
         for (int h = 1; h <= 2; ++h) {
@@ -303,7 +435,186 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     hit.column = column - 4;
     // |X| over the span is Span times a sub-block's |C| for a steady tone.
     hit.level = std::sqrt(std::sqrt(er) * std::sqrt(ec)) / Span;
+    for (int i = 0; i < 2; ++i) {
+        const Tone& t = tones[i == 0 ? row : column];
+        hit.re[i] = t.re;
+        hit.im[i] = t.im;
+        hit.turn[i] = t.turn;
+    }
+    hit.rest = rest;
     return hit;
+}
+
+namespace {
+using Complex = std::complex<float>;
+
+// The largest |Y_j|^2 of the 8-point transform Y of x (radix 2), leaving out the bins less
+// than `first` away from 0.
+float LargestBin(const Complex* x, int first)
+{
+    constexpr float H = std::numbers::sqrt2_v<float> / 2;
+    const Complex w1(H, -H), w3(-H, -H);
+    // First stage: x[k] and x[k + 4]; then pairs 2 apart; then neighbours, bit-reversed out.
+    Complex a[8];
+    for (int k = 0; k < 4; ++k) {
+        a[k] = x[k] + x[k + 4];
+        a[k + 4] = x[k] - x[k + 4];
+    }
+    a[5] *= w1;
+    a[6] = Complex(a[6].imag(), -a[6].real());
+    a[7] *= w3;
+    Complex b[8];
+    for (int g = 0; g < 8; g += 4) {
+        b[g] = a[g] + a[g + 2];
+        b[g + 1] = a[g + 1] + a[g + 3];
+        b[g + 2] = a[g] - a[g + 2];
+        const Complex d = a[g + 1] - a[g + 3];
+        b[g + 3] = Complex(d.imag(), -d.real());
+    }
+    // b[0] + b[1] is Y0, b[0] - b[1] Y4, b[2] +- b[3] Y2, Y6; b[4] +- b[5] Y1, Y5; b[6] +- b[7] Y3, Y7.
+    static constexpr int Order[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    float largest = 0;
+    for (int i = 0; i < 8; ++i) {
+        const Complex y = i % 2 == 0 ? b[i] + b[i + 1] : b[i - 1] - b[i];
+        if (std::min(Order[i], 8 - Order[i]) >= first)
+            largest = std::max(largest, std::norm(y));
+    }
+    return largest;
+}
+
+// The largest |Y_j|^2 of the 8-point transforms over k of re[k][p] + i im[k][p], of every probe p
+// whose weight is 1 (the same steps as LargestBin, each over all probes at once).
+float LargestBins(float (&re)[DtmfDecision::Span][DtmfProbeCount],
+                  float (&im)[DtmfDecision::Span][DtmfProbeCount], const float* weight)
+{
+    constexpr int P = DtmfProbeCount;
+    constexpr float H = std::numbers::sqrt2_v<float> / 2;
+    float ar[8][P], ai[8][P];
+    for (int k = 0; k < 4; ++k)
+        for (int p = 0; p < P; ++p) {
+            ar[k][p] = re[k][p] + re[k + 4][p];
+            ai[k][p] = im[k][p] + im[k + 4][p];
+            ar[k + 4][p] = re[k][p] - re[k + 4][p];
+            ai[k + 4][p] = im[k][p] - im[k + 4][p];
+        }
+    for (int p = 0; p < P; ++p) {
+        // times e^{-i pi/4}, -i and e^{-3i pi/4}
+        const float r5 = ar[5][p], i5 = ai[5][p], r7 = ar[7][p], i7 = ai[7][p], r6 = ar[6][p];
+        ar[5][p] = H * (r5 + i5);
+        ai[5][p] = H * (i5 - r5);
+        ar[6][p] = ai[6][p];
+        ai[6][p] = -r6;
+        ar[7][p] = H * (i7 - r7);
+        ai[7][p] = -H * (r7 + i7);
+    }
+    float largest[P] = {};
+    for (int g = 0; g < 8; g += 4)
+        for (int p = 0; p < P; ++p) {
+            const float b0r = ar[g][p] + ar[g + 2][p], b0i = ai[g][p] + ai[g + 2][p];
+            const float b1r = ar[g + 1][p] + ar[g + 3][p], b1i = ai[g + 1][p] + ai[g + 3][p];
+            const float b2r = ar[g][p] - ar[g + 2][p], b2i = ai[g][p] - ai[g + 2][p];
+            const float b3r = ai[g + 1][p] - ai[g + 3][p], b3i = ar[g + 3][p] - ar[g + 1][p];
+            float m = largest[p];
+            m = std::max(m, (b0r + b1r) * (b0r + b1r) + (b0i + b1i) * (b0i + b1i));
+            m = std::max(m, (b0r - b1r) * (b0r - b1r) + (b0i - b1i) * (b0i - b1i));
+            m = std::max(m, (b2r + b3r) * (b2r + b3r) + (b2i + b3i) * (b2i + b3i));
+            m = std::max(m, (b2r - b3r) * (b2r - b3r) + (b2i - b3i) * (b2i - b3i));
+            largest[p] = m;
+        }
+    float all = 0;
+    for (int p = 0; p < P; ++p)
+        all = std::max(all, largest[p] * weight[p]);
+    return all;
+}
+
+// sum_{m < L} e^{i d m} for d given as e^{i d} and e^{i d L}.
+Complex Kernel(Complex unit, Complex whole, int length)
+{
+    const Complex below = Complex(1) - unit, above = Complex(1) - whole;
+    const float norm = std::norm(below);
+    if (norm < 1e-12f)
+        return Complex(float(length));
+    // above / below, without the library's care for infinities.
+    return Complex(above.real() * below.real() + above.imag() * below.imag(),
+                   above.imag() * below.real() - above.real() * below.imag()) /
+           norm;
+}
+} // namespace
+
+bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
+{
+    // Each tone of the span is taken as B e^{i w n} + its conjugate, w its nominal frequency
+    // plus the offset undone. Probe p's sub-block k then holds B K(w - w_p) e^{i w L k}, K the
+    // Goertzel kernel over L samples: the same turn from sub-block to sub-block in every probe.
+    const int probe[2] = {hit.row, hit.column + 4};
+    Complex unit[2], turns[2][Span], amplitude[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t p = std::size_t(probe[i]);
+        const float w = float(2 * std::numbers::pi * hz_[p] / rate_) + hit.turn[i] / float(length_);
+        unit[i] = std::polar(1.0f, w);
+        const Complex step = std::polar(1.0f, w * float(length_));
+        turns[i][0] = 1;
+        for (int k = 1; k < Span; ++k)
+            turns[i][k] = turns[i][k - 1] * step;
+        // The judge summed the tone's own probe with the offset undone: Span B K(offset).
+        const Complex own = Kernel(unit[i] * Complex(unitRe_[p], unitIm_[p]),
+                                   step * Complex(stepRe_[p], stepIm_[p]), length_);
+        amplitude[i] = Complex(hit.re[i], hit.im[i]) / (float(Span) * own);
+    }
+    const float weaker =
+        std::min(std::norm(Complex(hit.re[0], hit.im[0])), std::norm(Complex(hit.re[1], hit.im[1])));
+    const float limit = std::max(weaker * DbPower(-OtherDb), float(OtherOverNoise) * hit.rest);
+
+    // What is left of each probe once the tones' leakage into it is taken away, all probes
+    // side by side (the loops run over probes, so that the compiler can vectorise them).
+    constexpr int P = DtmfProbeCount;
+    float restRe[Span][P], restIm[Span][P];
+    for (int k = 0; k < Span; ++k)
+        for (int p = 0; p < P; ++p) {
+            restRe[k][p] = span[k].re[p];
+            restIm[k][p] = span[k].im[p];
+        }
+    for (int i = 0; i < 2; ++i) {
+        // c = amplitude K(w - w_p) per probe; K = (1 - e^{i d L}) / (1 - e^{i d}).
+        const Complex u = unit[i], s = turns[i][1];
+        float cRe[P], cIm[P];
+        for (int p = 0; p < P; ++p) {
+            const float ur = u.real() * unitRe_[p] - u.imag() * unitIm_[p];
+            const float ui = u.real() * unitIm_[p] + u.imag() * unitRe_[p];
+            const float sr = s.real() * stepRe_[p] - s.imag() * stepIm_[p];
+            const float si = s.real() * stepIm_[p] + s.imag() * stepRe_[p];
+            const float br = 1 - ur, bi = -ui, ar = 1 - sr, ai = -si;
+            const float norm = br * br + bi * bi;
+            // At the tone's own frequency the kernel is L (the division is 0/0 there).
+            const bool own = norm < 1e-12f;
+            const float inv = own ? 0.0f : 1 / norm;
+            const float kr = own ? float(length_) : (ar * br + ai * bi) * inv;
+            const float ki = own ? 0.0f : (ai * br - ar * bi) * inv;
+            cRe[p] = amplitude[i].real() * kr - amplitude[i].imag() * ki;
+            cIm[p] = amplitude[i].real() * ki + amplitude[i].imag() * kr;
+        }
+        for (int k = 0; k < Span; ++k) {
+            const float tr = turns[i][k].real(), ti = turns[i][k].imag();
+            for (int p = 0; p < P; ++p) {
+                restRe[k][p] -= cRe[p] * tr - cIm[p] * ti;
+                restIm[k][p] -= cRe[p] * ti + cIm[p] * tr;
+            }
+        }
+    }
+    if (LargestBins(restRe, restIm, measured_.data()) > limit)
+        return false;
+    // The sub-blocks' sums, a probe at 0 Hz, where a real tone leaks from both signs of w
+    // alike. Its bins 40 Hz apart fold 0..300 Hz into 0..160 Hz; those below 80 Hz (the
+    // signal's offset, mains hum) do not count.
+    Complex sums[Span];
+    for (int k = 0; k < Span; ++k)
+        sums[k] = Complex(span[k].sum);
+    for (int i = 0; i < 2; ++i) {
+        const Complex c = amplitude[i] * Kernel(unit[i], turns[i][1], length_);
+        for (int k = 0; k < Span; ++k)
+            sums[k] -= 2 * (c * turns[i][k]).real();
+    }
+    return LargestBin(sums, 2) <= limit;
 }
 
 float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
@@ -339,7 +650,7 @@ void DtmfDecision::push(const DtmfSubBlock& block, std::vector<DtmfEvent>& event
     // The span ends at `at`: it starts right after it in the doubled ring.
     const Hit hit = judge(&ring_[at + 1]);
     ++pushed_;
-    track(hit, events);
+    track(hit, &ring_[at + 1], events);
 }
 
 void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vector<DtmfEvent>& events)
@@ -350,12 +661,15 @@ void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vecto
     const bool ends = EndsSpan(pushed_);
     ++pushed_;
     if (ends)
-        track(judged, events);
+        track(judged, &ring_[at + 1], events);
 }
 
-void DtmfDecision::track(const Hit& hit, std::vector<DtmfEvent>& events)
+void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events)
 {
     const long long spanFirst = pushed_ - Span;
+    // A key that is not down yet must hold up to the verifier in every span.
+    if (hit.key != 0 && (hit.key != runKey_ || !down_) && !verify(span, hit))
+        hit = {};
     lastHit_ = hit.key;
     if (runKey_ != 0 && hit.key != 0 && hit.key != runKey_)
         endRun(events); // another key
@@ -366,11 +680,14 @@ void DtmfDecision::track(const Hit& hit, std::vector<DtmfEvent>& events)
         runRow_ = hit.row;
         runColumn_ = hit.column;
         runFirst_ = runEnd_ = spanFirst;
+        verified_ = 0;
         reference_ = 0;
         quiet_ = 0;
         misses_ = 0;
     }
     if (hit.key == runKey_) {
+        if (!down_)
+            ++verified_;
         misses_ = 0;
         reference_ = std::max(reference_, hit.level);
     } else {
@@ -413,7 +730,7 @@ void DtmfDecision::track(const Hit& hit, std::vector<DtmfEvent>& events)
         }
         sounded += std::min(1.0f, share);
     }
-    if (firstOn >= 0 && sounded * length_ >= MinSeconds * rate_) {
+    if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_) {
         down_ = true;
         levels_.clear();
         const double start = (double(firstOn) + 1 - std::min(1.0f, firstShare)) * length_;
@@ -443,13 +760,17 @@ void DtmfReceiver::feed(const float* samples, std::size_t count, std::vector<Dtm
         i = take;
         if (pending_.size() < L)
             return;
-        bank_.analyse(pending_.data(), 1, &block_);
-        decision_.push(block_, events);
+        bank_.analyse(pending_.data(), 1, blocks_.data());
+        decision_.push(blocks_[0], events);
         pending_.clear();
     }
-    for (; count - i >= L; i += L) {
-        bank_.analyse(samples + i, 1, &block_);
-        decision_.push(block_, events);
+    // Whole sub-blocks a batch at a time: the bank runs two side by side.
+    while (count - i >= L) {
+        const std::size_t n = std::min(blocks_.size(), (count - i) / L);
+        bank_.analyse(samples + i, n, blocks_.data());
+        for (std::size_t b = 0; b < n; ++b)
+            decision_.push(blocks_[b], events);
+        i += n * L;
     }
     pending_.insert(pending_.end(), samples + i, samples + count);
 }
@@ -461,8 +782,8 @@ void DtmfReceiver::finish(std::vector<DtmfEvent>& events)
     pending_.resize(std::size_t(DtmfDecision::Span) * L, 0.0f);
     const std::size_t blocks = pending_.size() / L;
     for (std::size_t b = 0; b < blocks; ++b) {
-        bank_.analyse(pending_.data() + b * L, 1, &block_);
-        decision_.push(block_, events);
+        bank_.analyse(pending_.data() + b * L, 1, blocks_.data());
+        decision_.push(blocks_[0], events);
     }
     pending_.clear();
     decision_.finish(events);

@@ -4,29 +4,37 @@
 //
 // How it works. The signal is cut into sub-blocks of 3.125 ms. For each sub-block a bank of
 // Goertzel filters gives the complex amplitude at the eight keypad tones, at their second and
-// third harmonics, and the sub-block's energy. Every 6.25 ms, the last eight sub-blocks (25 ms)
-// are judged together:
+// third harmonics, and the sub-block's sum and energy. Every 6.25 ms, the last eight sub-blocks
+// (25 ms) are judged together:
 //   - each tone's frequency offset comes from the phase advance from one sub-block to the next
 //     (coarse, unambiguous to 160 Hz) and from the first half of the span to the second (fine);
 //     the sub-blocks are summed coherently after undoing that offset (clamped to 3 %), which
 //     gives the tone's level over 25 ms (40 Hz resolution) whatever its offset;
-//   - the strongest row tone and the strongest column tone must be
-//       within 2.5 % of their nominal frequency (offsets of 1.5 % pass, 3.5 % fail),
+//   - the detector: the strongest row tone and the strongest column tone must be
+//       within 2 % of their nominal frequency (offsets of 1.5 % pass, 3.5 % fail),
 //       at least -50 dBFS each,
 //       within 10 dB of each other (twist, either way),
-//       8 dB above every other tone of their group (relative peak),
+//       8 dB above every other tone of their group (relative peak), unless that tone is
+//       no more than white noise would give (5 times the rest's energy per bin),
 //       together at least 12 % of the energy of the 25 ms (white noise 6 dB above the tones
-//       still passes, speech and music with their many partials mostly do not),
-//       without a second or third harmonic stronger than -15 dB of the tone (voices and
-//       instruments have them, telephones do not), unless it is lost in the noise;
+//       still passes),
+//       without a second or third harmonic stronger than -15 dB of the tone, unless it is
+//       lost in the noise;
+//   - the verifier, for a key that is not yet down: the two tones, as measured, are taken out
+//     of every probe's sub-blocks (their leakage into each probe is known from the Goertzel
+//     kernel), and what remains is resolved to 40 Hz by an 8-point transform over the span.
+//     That is everything else near the keypad tones, their harmonics and from 80 to 300 Hz
+//     (mains hum below): other partials of a voice or an instrument, a third note, a bass
+//     line, a tone that glides, swells or starts inside the span. Its strongest bin must be 9 dB below the
+//     weaker tone unless it is no more than white noise would give (12 times the rest's energy per bin);
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
 //     it; once reported, it ends when its pair has been silent in 6 of the last 8 sub-blocks,
 //     another key comes, or spans fail for 50 ms: breaks of 10 ms are bridged and gaps of
 //     40 ms are not.
-// A key is reported once its tone pair has sounded for 26 ms, measured on the sub-blocks
-// (each counts with the share of its level against the key's level over 25 ms): 40 ms tones
-// pass even in noise, 20 ms ones do not. Its down time is where the tones start and its up
-// time where they end, to a fraction of a sub-block.
+// A key is reported once three spans have passed the verifier and its tone pair has sounded
+// for 26 ms, measured on the sub-blocks (each counts with the share of its level against the
+// key's level over 25 ms): 40 ms tones pass even in noise, 20 ms ones do not. Its down time is
+// where the tones start and its up time where they end, to a fraction of a sub-block.
 //
 // One receiver belongs to one thread. The filter bank and the decision are separate classes so
 // that the bank (nearly all the work) can run over several stretches of a stream at once.
@@ -86,6 +94,10 @@ public:
         char key = 0; // from DtmfKeypad, 0 for none
         int row = 0, column = 0;
         float level = 0; // the pair's amplitude per sub-block (geometric mean of the two tones)
+        // For the verifier: row and column tone as summed over the span (offset undone), the
+        // offset undone in radians per sub-block, and the energy of the rest of the span.
+        float re[2]{}, im[2]{}, turn[2]{};
+        float rest = 0;
     };
 
     explicit DtmfDecision(const DtmfFilterBank& bank);
@@ -93,6 +105,9 @@ public:
     // The judgement of the Span consecutive sub-blocks at `span`. No state: spans may be judged
     // in any order, on any thread.
     Hit judge(const DtmfSubBlock* span) const;
+    // Whether the span that gave `hit` holds nothing else of weight besides its two tones (see
+    // the header). No state.
+    bool verify(const DtmfSubBlock* span, const Hit& hit) const;
 
     // The next sub-block of the stream; events are appended to `events`. Every Hop-th
     // sub-block (once Span have come) ends a span that is judged here, or by the caller who
@@ -110,9 +125,11 @@ public:
 
 private:
     struct Tone {
-        float energy = 0;   // coherent over the span, offset undone
-        float offsetHz = 0; // measured offset, Hz
-        float turn = 0;     // the offset undone, radians per sub-block
+        float energy = 0; // coherent over the span, offset undone
+        float re = 0, im = 0;
+        float offsetHz = 0;           // measured offset, Hz
+        float turn = 0;               // the offset undone, radians per sub-block
+        float unitRe = 1, unitIm = 0; // e^{-i turn}
     };
     // The probe's sub-blocks on one time axis (the k-th turned by e^{-i w L k}).
     struct Aligned {
@@ -123,14 +140,17 @@ private:
     // `harmonic` times the offset of its tone and the span tapered.
     Tone measure(const Aligned& a, int probe, const Tone* tone = nullptr, int harmonic = 1) const;
     float pairAmplitude(const DtmfSubBlock& b) const;
-    void track(const Hit& hit, std::vector<DtmfEvent>& events);
+    void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
     void endRun(std::vector<DtmfEvent>& events);
 
     int length_;
     double rate_;
     std::array<double, DtmfProbeCount> hz_{};
     std::array<float, DtmfProbeCount> stepRe_{}, stepIm_{}; // e^{-i w L}: one sub-block on
-    std::array<float, DtmfProbeCount> maxTurn_{};           // largest offset undone, radians per sub-block
+    std::array<float, DtmfProbeCount> unitRe_{}, unitIm_{}; // e^{-i w}: one sample on
+    std::array<float, DtmfProbeCount> measured_{};          // 1 for a probe the bank measures, else 0
+    std::array<std::array<float, DtmfProbeCount>, Span> turnRe_{}, turnIm_{}; // e^{-i w L k}
+    std::array<float, DtmfProbeCount> maxTurn_{}; // largest offset undone, radians per sub-block
     // The last Span sub-blocks, twice, so that they can be read as one array.
     std::array<DtmfSubBlock, 2 * Span> ring_{};
     long long pushed_ = 0;
@@ -140,6 +160,7 @@ private:
     char runKey_ = 0;
     int runRow_ = 0, runColumn_ = 0;
     int misses_ = 0;            // failing spans in a row
+    int verified_ = 0;          // spans of the run that passed the verifier
     std::uint32_t quiet_ = 0;   // per recent sub-block of the run, newest lowest: the pair is silent
     float reference_ = 0;       // the key's level per sub-block, at its best
     std::vector<float> levels_; // per sub-block of the run until the key is down: its pair amplitude
@@ -167,5 +188,5 @@ private:
     DtmfFilterBank bank_;
     DtmfDecision decision_;
     std::vector<float> pending_;
-    DtmfSubBlock block_;
+    std::array<DtmfSubBlock, 16> blocks_{};
 };

@@ -94,6 +94,8 @@ TEST(DtmfReceiver, AcceptsEveryKeyWithinTheLimits)
         {"40 ms tones, twist -8 dB", {.toneMs = 40, .gapMs = 40, .twistDb = -8}},
         {"noise 6 dB above the tones", {.snrDb = -6, .seed = 3}},
         {"40 ms tones in noise 6 dB above them", {.toneMs = 40, .gapMs = 40, .snrDb = -6, .seed = 4}},
+        // At 8 kHz the same noise is five times as dense near the tones.
+        {"8 kHz in noise 6 dB above the tones", {.snrDb = -6, .rate = 8000, .seed = 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,6 +111,8 @@ TEST(DtmfReceiver, RejectsWhatIsNoKey)
     } cases[] = {
         {"offset +3.5 %", {.offset = 0.035}},
         {"offset -3.5 %", {.offset = -0.035}},
+        // Where instruments tuned to A = 440 Hz play near keys: G#5 is 852 Hz - 2.5 %.
+        {"offset -2.5 %", {.offset = -0.025}},
         {"offset +3.5 % at 8 kHz", {.offset = 0.035, .rate = 8000}},
         {"20 ms tones", {.toneMs = 20}},
         {"15 ms tones at 8 kHz", {.toneMs = 15, .rate = 8000}},
@@ -208,6 +212,110 @@ TEST(DtmfReceiver, NoKeysInMusicVoiceOrNoise)
     for (long i = 0; i < 2 * rate; ++i)
         x.push_back(float(noise(rng)));
     EXPECT_EQ(Pressed(Receive(x, rate)), "");
+}
+
+// Sound that took the detector in: each passes the frequency, twist, relative-peak, energy and
+// harmonic tests for some spans, and only what else it holds tells it from a key.
+namespace {
+constexpr double TwoPi = 2 * std::numbers::pi;
+
+// Notes as instruments play them: each a fundamental with partials, all starting at once.
+struct Note {
+    double hz;
+    double amplitude;
+    std::vector<double> partials = {1}; // fundamental first
+};
+
+std::vector<float> Play(const std::vector<Note>& notes, double seconds, unsigned seed)
+{
+    const int rate = 44100;
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> phase0(0, TwoPi);
+    std::vector<double> phase(notes.size());
+    for (double& p : phase)
+        p = phase0(rng);
+    std::vector<float> x;
+    const long n = std::lround(seconds * rate);
+    for (long i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        const double envelope = std::min({1.0, t / 0.03, (seconds - t) / 0.05});
+        double v = 0;
+        for (std::size_t k = 0; k < notes.size(); ++k) {
+            phase[k] += TwoPi * notes[k].hz / rate;
+            for (std::size_t h = 0; h < notes[k].partials.size(); ++h)
+                v += notes[k].amplitude * notes[k].partials[h] *
+                     std::sin(double(h + 1) * phase[k] + double(h));
+        }
+        x.push_back(float(envelope * v));
+    }
+    return x;
+}
+
+// A harmonic series whose fundamental glides from `fromHz` to `toHz`, each partial h with
+// amplitude gain(h * f0): a voice through its formants, or a sawtooth.
+template <typename Gain> std::vector<float> Glide(double fromHz, double toHz, double seconds, Gain gain)
+{
+    const int rate = 44100;
+    std::vector<float> x;
+    double phase = 0;
+    const long n = std::lround(seconds * rate);
+    for (long i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        const double f0 = fromHz + (toHz - fromHz) * t / seconds;
+        phase += TwoPi * f0 / rate;
+        const double envelope = std::min({1.0, t / 0.04, (seconds - t) / 0.04});
+        double v = 0;
+        for (int h = 1; h * f0 < 4000; ++h)
+            v += gain(h, h * f0) * std::sin(h * phase);
+        x.push_back(float(envelope * v));
+    }
+    return x;
+}
+} // namespace
+
+TEST(DtmfReceiver, NoKeysInSoundThatOnlyLooksLikeAPair)
+{
+    // A vowel: the voice's partials falling with frequency, lifted by formants at 850 and
+    // 1500 Hz, so that the 4th and 7th harmonic of 212..216 Hz sit on key 9's tones.
+    auto vowel = [](int h, double hz) {
+        auto formant = [&](double centre, double width) {
+            return 1 / (1 + std::pow((hz - centre) / width, 2));
+        };
+        return 0.1 * (0.2 + formant(850, 80) + 0.8 * formant(1500, 100)) / h;
+    };
+    auto square = [](int h, double) { return h % 2 == 1 ? 0.25 / h : 0.0; };
+    const std::vector<double> flute = {1, 0.08, 0.05}, reed = {1, 0.3, 0.2};
+    struct Case {
+        const char* what;
+        std::vector<float> x;
+    } cases[] = {
+        {"vowel on 212..216 Hz", Glide(212, 216, 0.6, vowel)},
+        {"square wave gliding from 320 to 350 Hz", Glide(320, 350, 2.0, square)},
+        // F5 and E6 are key 2 (+0.2 %, -1.3 %); C6 sits between the groups, on no probe.
+        {"chord F5 C6 E6",
+         Play({{698.5, 0.15, flute}, {1046.5, 0.12, flute}, {1318.5, 0.15, flute}}, 0.6, 2)},
+        // G5 and E6 are key 5 (+1.8 %, -1.3 %), their harmonics hidden in a bass C2's energy.
+        {"reed dyad over a bass", Play({{784, 0.1, reed},
+                                        {1318.5, 0.1, reed},
+                                        {65.4, 0.3, {1, 1 / 2., 1 / 3., 1 / 4., 1 / 5., 1 / 6.}}},
+                                       0.6, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Pressed(Receive(c.x, 44100)), "");
+    }
+}
+
+// Mains hum under the keys is no reason to refuse them.
+TEST(DtmfReceiver, AcceptsKeysOverMainsHum)
+{
+    for (double hz : {50.0, 60.0}) {
+        SCOPED_TRACE(hz);
+        std::vector<float> x = Keys(AllKeys, {});
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] += float(0.1 * std::sin(TwoPi * hz * double(i) / 44100));
+        EXPECT_EQ(Pressed(Receive(x, 44100)), AllKeys);
+    }
 }
 
 TEST(DtmfReceiver, RefusesRatesBelow8000Hz)
