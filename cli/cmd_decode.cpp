@@ -93,51 +93,79 @@ Run DecodeWithReceiver(CaptureStream& input, ParallelFor& pool, bool events)
         happened.clear();
     };
 
-    // About a second of sound per batch keeps a pipe responsive and the memory small.
-    const std::size_t batchBlocks = std::max<std::size_t>(64, std::size_t(rate) / L);
-    std::vector<float> samples(batchBlocks * L);
+    // Batches of about four seconds; while the pool analyses one, this thread reads the next.
+    // (Raw samples from a pipe are decoded as they come.)
+    const std::size_t batchBlocks = std::max<std::size_t>(64, 4 * std::size_t(rate) / L);
+    std::vector<float> samples(batchBlocks * L), next(batchBlocks * L);
     std::vector<DtmfSubBlock> blocks(History + batchBlocks);
     std::vector<DtmfDecision::Hit> hits(batchBlocks);
-    std::size_t have = 0; // samples in `samples`
+    std::vector<std::vector<DtmfSubBlock>> scratch(std::size_t(pool.threads()));
     std::size_t kept = 0; // sub-blocks of history at the front of `blocks`
     long long index = 0;  // stream index of the first new sub-block
     long long total = 0;
     bool end = false;
-    while (!end) {
-        const std::size_t got = input.readNative(samples.data() + have, samples.size() - have);
-        end = got == 0;
-        have += got;
-        total += (long long)got;
-        // A file fills the batch; raw samples from a pipe are decoded as they come.
-        if (!end && have < samples.size() && !(input.streaming() && have >= L))
-            continue;
+    // Reads into `buffer` after its first `have` samples until it is full or the input ends.
+    const auto fill = [&](std::vector<float>& buffer, std::size_t have) {
+        while (!end && have < buffer.size()) {
+            const std::size_t got = input.readNative(buffer.data() + have, buffer.size() - have);
+            end = got == 0;
+            have += got;
+            total += (long long)got;
+            if (input.streaming() && have >= L)
+                break;
+        }
+        return have;
+    };
+
+    std::size_t have = fill(samples, 0); // samples in `samples`
+    for (;;) {
         const std::size_t count = have / L;
-        if (count == 0)
-            continue;
+        const std::size_t leftover = have - count * L;
+        // The samples not yet in a sub-block begin the next batch.
+        std::copy(samples.begin() + std::ptrdiff_t(count * L), samples.begin() + std::ptrdiff_t(have),
+                  next.begin());
         DtmfSubBlock* fresh = blocks.data() + kept;
-        pool.run(count, [&](int, std::size_t begin, std::size_t stop) {
-            bank.analyse(samples.data() + begin * L, stop - begin, fresh + begin);
-        });
-        pool.run(count, [&](int, std::size_t begin, std::size_t stop) {
-            for (std::size_t i = begin; i < stop; ++i) {
-                const long long at = index + (long long)i;
-                hits[i] = DtmfDecision::EndsSpan(at) && kept + i >= History
-                              ? decision.judge(fresh + i - History)
-                              : DtmfDecision::Hit{};
-            }
-        });
+        const std::size_t history = kept;
+        if (count > 0) {
+            // Each thread analyses its share and judges the spans that end in it. The sub-blocks
+            // before its share belong to another thread (or to the last batch): it makes its own
+            // copies of those, so nothing waits for anything.
+            pool.start(count, [&, fresh, history](int t, std::size_t begin, std::size_t stop) {
+                bank.analyse(samples.data() + begin * L, stop - begin, fresh + begin);
+                std::vector<DtmfSubBlock>& local = scratch[std::size_t(t)];
+                local.resize(History + (stop - begin));
+                for (std::size_t j = 0; j < History; ++j) {
+                    const long long at = (long long)begin - (long long)History + (long long)j;
+                    if (at >= 0)
+                        bank.analyse(samples.data() + std::size_t(at) * L, 1, &local[j]);
+                    else if ((long long)history + at >= 0)
+                        local[j] = fresh[at];
+                }
+                std::copy(fresh + begin, fresh + stop, local.begin() + std::ptrdiff_t(History));
+                for (std::size_t i = begin; i < stop; ++i) {
+                    const long long at = index + (long long)i;
+                    hits[i] = DtmfDecision::EndsSpan(at) && history + i >= History
+                                  ? decision.judge(&local[i - begin])
+                                  : DtmfDecision::Hit{};
+                }
+            });
+        }
+        const bool wasEnd = end;
+        const std::size_t nextHave = fill(next, leftover);
+        pool.wait();
         for (std::size_t i = 0; i < count; ++i)
             decision.push(fresh[i], hits[i], happened);
         print();
         index += (long long)count;
-        // Keep the last sub-blocks for the next spans, and the samples not yet in a sub-block.
+        // Keep the last sub-blocks for the next spans.
         const std::size_t now = kept + count;
         kept = std::min(History, now);
         std::copy(blocks.begin() + std::ptrdiff_t(now - kept), blocks.begin() + std::ptrdiff_t(now),
                   blocks.begin());
-        std::copy(samples.begin() + std::ptrdiff_t(count * L), samples.begin() + std::ptrdiff_t(have),
-                  samples.begin());
-        have -= count * L;
+        std::swap(samples, next);
+        have = nextHave;
+        if (wasEnd && have < L)
+            break;
     }
     // As if the recording went on quietly for one more span.
     std::fill(samples.begin() + std::ptrdiff_t(have), samples.begin() + std::ptrdiff_t(have + L), 0.0f);
