@@ -15,6 +15,20 @@
 #include <unistd.h>
 
 namespace {
+
+// One read of standard input (what the pipe has now), retried when a signal interrupts it; 0 at
+// the end of the input.
+std::size_t ReadStdinOnce(void* dst, std::size_t max)
+{
+    for (;;) {
+        ssize_t got = ::read(STDIN_FILENO, dst, max);
+        if (got >= 0)
+            return std::size_t(got);
+        if (errno != EINTR)
+            throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
+    }
+}
+
 constexpr std::size_t ChunkFrames = 65536;
 
 // The driver's 16 -> 8 bit step: keep the high byte (rounding toward minus infinity).
@@ -125,14 +139,10 @@ CaptureStream::CaptureStream(const std::string& path, Output output) : path_(pat
         stdinHead_.resize(4);
         std::size_t got = 0;
         while (got < stdinHead_.size()) {
-            ssize_t n = ::read(STDIN_FILENO, stdinHead_.data() + got, stdinHead_.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
+            const std::size_t n = ReadStdinOnce(stdinHead_.data() + got, stdinHead_.size() - got);
             if (n == 0)
                 break;
-            got += std::size_t(n);
+            got += n;
         }
         stdinHead_.resize(got);
         if (!LooksLikeSoundFile(stdinHead_.data(), got)) {
@@ -147,14 +157,10 @@ CaptureStream::CaptureStream(const std::string& path, Output output) : path_(pat
         for (;;) {
             if (all.size() - length < 65536)
                 all.resize(all.size() * 2 + 65536);
-            ssize_t n = ::read(STDIN_FILENO, all.data() + length, all.size() - length);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
+            const std::size_t n = ReadStdinOnce(all.data() + length, all.size() - length);
             if (n == 0)
                 break;
-            length += std::size_t(n);
+            length += n;
         }
         all.resize(length);
         buffered->bufferLength = length;
@@ -299,13 +305,7 @@ std::size_t CaptureStream::readStdin(std::uint8_t* out, std::size_t max)
         return take;
     }
     // What the pipe has now, so that a live stream is decoded as it comes.
-    for (;;) {
-        ssize_t got = ::read(STDIN_FILENO, out, max);
-        if (got >= 0)
-            return std::size_t(got);
-        if (errno != EINTR)
-            throw CliFailure("standard input: read error: " + std::string(std::strerror(errno)));
-    }
+    return ReadStdinOnce(out, max);
 }
 
 std::size_t CaptureStream::readNative(float* out, std::size_t max)
