@@ -8,6 +8,7 @@
 #include "GraphicsM.h"
 #include "TDTMF.h"
 #include "Unit1.h"
+#include "long_wav.h"
 #include "platform/fakes/fake_audio_input.h"
 
 #include <benchmark/benchmark.h>
@@ -50,41 +51,16 @@ double StatusMb(const char* field)
     return 0;
 }
 
-// 16-bit mono at 44.1 kHz: a key under noise whose level wanders, written piece by piece.
+// A key under noise whose level wanders.
 void WriteWav(const QString& path, int secs)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write " + path.toStdString());
-    const std::uint32_t samples = std::uint32_t(secs) * 44100u;
-    auto put = [&](const void* p, qint64 n) { f.write(static_cast<const char*>(p), n); };
-    auto u32 = [&](std::uint32_t v) { put(&v, 4); };
-    auto u16 = [&](std::uint16_t v) { put(&v, 2); };
-    put("RIFF", 4);
-    u32(36 + 2 * samples);
-    put("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(44100);
-    u32(88200);
-    u16(2);
-    u16(16);
-    put("data", 4);
-    u32(2 * samples);
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0, 800);
-    std::vector<std::int16_t> piece(44100);
-    for (std::uint32_t done = 0; done < samples; done += 44100) {
-        const double level = 4000 + 3000 * std::sin(done * 1e-6);
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-            const double t = double(done + i) / 44100.0;
-            const double v =
-                level * (std::sin(2 * M_PI * 770 * t) + std::sin(2 * M_PI * 1336 * t)) + noise(rng);
-            piece[i] = std::int16_t(std::clamp(v, -32768.0, 32767.0));
-        }
-        put(piece.data(), qint64(piece.size() * 2));
-    }
+    WriteLongWav(QFile::encodeName(path).toStdString(), secs, [&](std::uint32_t i) {
+        const double t = i / 44100.0;
+        const double level = 4000 + 3000 * std::sin(double(i / 44100 * 44100) * 1e-6);
+        return level * (std::sin(2 * M_PI * 770 * t) + std::sin(2 * M_PI * 1336 * t)) + noise(rng);
+    });
 }
 
 // The window with the file dialog answered.

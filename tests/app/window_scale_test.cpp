@@ -4,6 +4,7 @@
 
 #include "GraphicsM.h"
 #include "event_loop.h"
+#include "long_wav.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -19,38 +20,16 @@ using namespace window_test;
 
 namespace {
 
-// A mono 16-bit WAV of `seconds` at 44.1 kHz: a 770 + 1336 Hz key, its level rising over the
-// file, written in pieces so the test itself needs little memory.
-QString WriteLongWav(const QTemporaryDir& dir, int seconds)
+// A 770 + 1336 Hz key whose level rises over the file.
+QString WriteKeyWav(const QTemporaryDir& dir, int seconds)
 {
     const QString path = dir.filePath(QStringLiteral("long.wav"));
-    std::FILE* f = std::fopen(QFile::encodeName(path).constData(), "wb");
-    const std::uint32_t samples = std::uint32_t(seconds) * 44100u;
-    auto u32 = [&](std::uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto u16 = [&](std::uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + 2 * samples);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(44100);
-    u32(88200);
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(2 * samples);
-    std::vector<std::int16_t> piece(44100);
-    for (std::uint32_t done = 0; done < samples; done += 44100) {
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-            const double t = double(done + i) / 44100.0;
-            const double level = 3000 + 20000 * double(done) / samples;
-            piece[i] =
-                std::int16_t(level * (std::sin(2 * M_PI * 770 * t) + std::sin(2 * M_PI * 1336 * t)) / 2);
-        }
-        std::fwrite(piece.data(), 2, piece.size(), f);
-    }
-    std::fclose(f);
+    const double samples = seconds * 44100.0;
+    WriteLongWav(QFile::encodeName(path).toStdString(), seconds, [&](std::uint32_t i) {
+        const double t = i / 44100.0;
+        const double level = 3000 + 20000 * std::floor(i / 44100.0) * 44100.0 / samples;
+        return level * (std::sin(2 * M_PI * 770 * t) + std::sin(2 * M_PI * 1336 * t)) / 2;
+    });
     return path;
 }
 
@@ -61,7 +40,7 @@ TEST_F(WindowTest, ALongLoadedFileIsFedToTheCurveOncePerChange)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const int seconds = 180;
-    form->dialogAnswer = WriteLongWav(dir, seconds);
+    form->dialogAnswer = WriteKeyWav(dir, seconds);
     form->rb2->setChecked(true);
     form->CheckBox2->click();
     ASSERT_TRUE(waitUntil([&] { return !form->Analyzer->loading(); }, 60000));
