@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "anchor_layout.h"
+#include "device_menu.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -155,6 +156,7 @@ void TForm1::CreatePanel2Controls()
     level = NewLabel(QStringLiteral("0%"), Panel2);
     MakeGreyText(level);
     lay.add(level, QRect(153, 158, PanelWidth - 2 - 153, level->height()), leftBottom);
+    Devices_ = new DeviceMenu(*this, {ind1, ind2, level});
 
     tr = new QSlider(Qt::Horizontal, Panel2);
     tr->setRange(0, 100);

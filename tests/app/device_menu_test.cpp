@@ -1,0 +1,112 @@
+// The level bar's device menu on the private PulseAudio server, with a second null sink: the
+// devices listed by description, a choice used at once and remembered, a remembered device
+// that has gone replaced by the default with a word in the status bar.
+#include "TDTMF.h"
+#include "Unit1.h"
+#include "device_menu.h"
+#include "event_loop.h"
+#include "sound_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QSettings>
+
+#include <memory>
+
+namespace {
+
+bool HaveServer()
+{
+    QString error;
+    return !ListAudioDevices(AudioDirection::Playback, &error).isEmpty();
+}
+
+class DeviceMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HaveServer())
+            GTEST_SKIP() << "no sound server (scripts/start-audio.sh)";
+        // Settings of this test's own, gone afterwards.
+        QCoreApplication::setOrganizationName(QStringLiteral("dtmfscope-test-%1").arg(QCoreApplication::applicationPid()));
+        QSettings().clear();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QSettings().clear();
+    }
+
+    void open()
+    {
+        form = std::make_unique<TForm1>(Devices::qtDefaults());
+        QObject::connect(form->Analyzer, &TDTMF::GetTone, [this](TDTMF*, int l, double, double, double) { level = l; });
+    }
+
+    // The actions of the recording (0) or playback (1) submenu, by text.
+    static QAction* action(QMenu& menu, int section, const QString& text)
+    {
+        QMenu* sub = menu.actions().at(section)->menu();
+        for (QAction* a : sub->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+
+    std::unique_ptr<TForm1> form;
+    int level = -1;
+};
+
+} // namespace
+
+TEST_F(DeviceMenuTest, ListsTheDevicesAndTheChoiceIsUsedAndRemembered)
+{
+    SecondSink other;
+    ASSERT_TRUE(other.ok());
+    open();
+    std::unique_ptr<QMenu> menu(form->Devices_->build());
+    ASSERT_EQ(menu->actions().size(), 2);
+    QAction* byDefault = action(*menu, 0, "По умолчанию");
+    ASSERT_NE(byDefault, nullptr);
+    EXPECT_TRUE(byDefault->isChecked());
+    EXPECT_NE(action(*menu, 0, "LoopMic"), nullptr);
+    EXPECT_NE(action(*menu, 1, "NullSink"), nullptr);
+    QAction* otherSink = action(*menu, 1, "OtherSink");
+    QAction* otherMonitor = action(*menu, 0, "Monitor of OtherSink");
+    ASSERT_NE(otherSink, nullptr);
+    ASSERT_NE(otherMonitor, nullptr);
+
+    // The window's own test tone, played on the chosen sink, is heard on its chosen monitor.
+    otherSink->trigger();
+    otherMonitor->trigger();
+    EXPECT_EQ(QSettings().value("devices/playback").toString(), "othersink");
+    EXPECT_EQ(QSettings().value("devices/recording").toString(), "othersink.monitor");
+    form->Analyzer->setGenSinus_Time(100000);
+    form->Analyzer->setGenSinus_Start(true);
+    EXPECT_TRUE(waitUntil([&] { return level > 50; }, 4000)) << "level " << level;
+    form->Analyzer->setGenSinus_Start(false);
+
+    // At the next start the remembered devices are taken and shown as chosen.
+    form.reset();
+    level = -1;
+    open();
+    menu.reset(form->Devices_->build());
+    EXPECT_TRUE(action(*menu, 1, "OtherSink")->isChecked());
+    EXPECT_FALSE(action(*menu, 1, "По умолчанию")->isChecked());
+    form->Analyzer->setGenSinus_Start(true);
+    EXPECT_TRUE(waitUntil([&] { return level > 50; }, 4000)) << "level " << level;
+
+    action(*menu, 1, "По умолчанию")->trigger();
+    EXPECT_FALSE(QSettings().contains("devices/playback"));
+}
+
+TEST_F(DeviceMenuTest, RememberedDeviceThatIsGoneFallsBackToTheDefaultAndSaysSo)
+{
+    QSettings().setValue("devices/recording", "NoSuchMic");
+    open();
+    EXPECT_TRUE(waitUntil([&] { return form->Failures().shown().contains("NoSuchMic"); }, 2000))
+        << form->Failures().shown().toStdString();
+    EXPECT_TRUE(form->Analyzer->captureOpen());
+    EXPECT_TRUE(waitUntil([&] { return level >= 0; }, 3000)) << "the default device delivers";
+}
