@@ -196,17 +196,19 @@ private:
     QString lastFailure_;
     bool constructing_ = true; // failures found by the constructor reach Failure from the event loop
     QString repeatingFailure_; // a failure of a block or tick, reported once while it repeats
-    QTimer* DeviceTimer = nullptr;  // watches the devices while data may have stopped coming
-    bool openingCapture_ = false;   // an input error now is about opening, not a lost device
-    bool quietOpen_ = false;        // a retry: its failures were reported with the loss
-    bool captureLost_ = false;      // the input failed and is being tried again
-    bool lossReported_ = false;     // a loss was reported and the return not yet
-    bool captureFlowing_ = false;   // data came since the input was opened
-    qint64 lastCaptureMs_ = 0;      // on deviceClock_, when data last came (or capture opened)
+
+    // Devices that go away and come back (TDTMF_devices.cpp).
+    QTimer* DeviceTimer = nullptr; // watches the devices while data may have stopped coming
+    bool openingCapture_ = false;  // an input error now is about opening, not a lost device
+    bool quietOpen_ = false;       // a retry: its failures were reported with the loss
+    bool captureLost_ = false;     // the input failed and is being tried again
+    bool lossReported_ = false;    // a loss was reported and the return not yet
+    bool captureFlowing_ = false;  // data came since the input was opened
+    qint64 lastCaptureMs_ = 0;     // on deviceClock_, when data last came (or capture opened)
     qint64 lastReconnectMs_ = 0;
-    bool sineLost_ = false;         // the test tone's device failed and is being tried again
+    bool sineLost_ = false; // the test tone's device failed and is being tried again
     qint64 lastSineTryMs_ = 0;
-    bool toneLost_ = false;         // the sender's device failed: its return is reported
+    bool toneLost_ = false; // the sender's device failed: its return is reported
     QElapsedTimer deviceClock_;
 
     QString about_;

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int SilentInputMs = 700;  // about 15 blocks: a streaming device is never that quiet
-constexpr int FirstDataMs = 3000;   // an idle sound server may take 2 s to deliver its first block
+constexpr int SilentInputMs = 700; // about 15 blocks: a streaming device is never that quiet
+constexpr int FirstDataMs = 3000;  // an idle sound server may take 2 s to deliver its first block
 
 } // namespace
 
@@ -97,7 +97,8 @@ void TDTMF::WatchSineOutput()
         sine_->stop();
         sineLost_ = true;
         lastSineTryMs_ = now;
-        reportFailure(tr("The playback device stopped: %1. The test tone waits for it to come back.").arg(why));
+        reportFailure(
+            tr("The playback device stopped: %1. The test tone waits for it to come back.").arg(why));
         return;
     }
     if (now - lastSineTryMs_ < ReconnectIntervalMs)

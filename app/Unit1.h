@@ -79,6 +79,7 @@ public:
     QCheckBox* CheckBox6 = nullptr;
     QFileDialog* od = nullptr;
     TShape* TriggerBox = nullptr; // the trigger indicator
+
     DeviceMenu* Devices_ = nullptr; // the level bar's context menu of sound devices
 
     QString PanelText(int index) const;

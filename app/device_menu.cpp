@@ -16,6 +16,12 @@ QString SettingsKey(AudioDirection direction)
                                                   : QStringLiteral("devices/playback");
 }
 
+// ~/.config/dtmfscope/dtmfscope.conf on Linux.
+QSettings Settings()
+{
+    return QSettings(QStringLiteral("dtmfscope"), QStringLiteral("dtmfscope"));
+}
+
 } // namespace
 
 DeviceMenu::DeviceMenu(TForm1& form, std::initializer_list<QWidget*> targets) : QObject(&form), form_(form)
@@ -29,7 +35,7 @@ DeviceMenu::DeviceMenu(TForm1& form, std::initializer_list<QWidget*> targets) : 
 
 QString DeviceMenu::remembered(AudioDirection direction)
 {
-    return QSettings().value(SettingsKey(direction)).toString();
+    return Settings().value(SettingsKey(direction)).toString();
 }
 
 void DeviceMenu::applyRemembered(Devices& devices)
@@ -65,9 +71,7 @@ QMenu* DeviceMenu::build()
         byDefault->setChecked(chosen.isEmpty() || current < 0);
         group->addAction(byDefault);
         const AudioDirection direction = section.direction;
-        connect(byDefault, &QAction::triggered, this, [this, direction] {
-            choose(direction, {});
-        });
+        connect(byDefault, &QAction::triggered, this, [this, direction] { choose(direction, {}); });
         sub->addSeparator();
         for (int i = 0; i < devices.size(); ++i) {
             QAction* a = sub->addAction(devices[i].description);
@@ -77,9 +81,7 @@ QMenu* DeviceMenu::build()
             a->setToolTip(devices[i].name);
             group->addAction(a);
             const QString name = devices[i].name;
-            connect(a, &QAction::triggered, this, [this, direction, name] {
-                choose(direction, name);
-            });
+            connect(a, &QAction::triggered, this, [this, direction, name] { choose(direction, name); });
         }
         if (!error.isEmpty())
             sub->addAction(error)->setEnabled(false);
@@ -89,7 +91,7 @@ QMenu* DeviceMenu::build()
 
 void DeviceMenu::choose(AudioDirection direction, const QString& name)
 {
-    QSettings settings;
+    QSettings settings = Settings();
     if (name.isEmpty())
         settings.remove(SettingsKey(direction));
     else

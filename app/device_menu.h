@@ -1,7 +1,8 @@
 #pragma once
 // The level bar's context menu: the recording and playback devices by their descriptions, the
-// system's default first. A choice switches the analyzer at once and is remembered (QSettings,
-// "devices/recording" and "devices/playback") for the next start; a remembered device that is
+// system's default first. A choice switches the analyzer at once and is remembered (QSettings of
+// organisation and program "dtmfscope", keys "devices/recording" and "devices/playback") for the
+// next start; a remembered device that is
 // missing then is replaced by the default, and the analyzer says so.
 #include "platform/audio_devices.h"
 #include "platform/devices.h"

@@ -27,8 +27,9 @@ QString ChosenDevice(AudioDirection direction, const std::string& wanted)
         throw CliFailure(error.toStdString());
     const int i = FindAudioDevice(devices, QString::fromLocal8Bit(wanted.c_str()));
     if (i < 0)
-        throw CliFailure(std::string(direction == AudioDirection::Recording ? "no recording" : "no playback") +
-                         " device named \"" + wanted + "\" (dtmfscope-cli devices lists them)");
+        throw CliFailure(
+            std::string(direction == AudioDirection::Recording ? "no recording" : "no playback") +
+            " device named \"" + wanted + "\" (dtmfscope-cli devices lists them)");
     return devices[i].name;
 }
 

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <memory>
 
-
 const char* const SendHelp =
     "usage: dtmfscope-cli send [options] KEYS\n"
     "\n"
@@ -98,7 +97,8 @@ void render(TDTMF& dtmf, CapturedTones& tones, const std::string& path)
 
 int runSend(const Args& args)
 {
-    ParsedArgs a(args, {{"file", 'o', true}, {"output", 0, true}, {"volume", 0, true}, {"duration", 0, true}});
+    ParsedArgs a(args,
+                 {{"file", 'o', true}, {"output", 0, true}, {"volume", 0, true}, {"duration", 0, true}});
     if (a.operands().size() != 1 || a.operands()[0].empty())
         throw UsageError(a.operands().empty() ? "send needs KEYS"
                                               : "send takes one KEYS argument (quote it)");

@@ -71,7 +71,8 @@ void setUp(TDTMF& dtmf, int freq, int bits, double seconds)
 {
     dtmf.setGenSinus_Freq(freq);
     // One tone segment for the whole length: no restart of the phase on the way.
-    dtmf.setGenSinus_Time(int(std::min(seconds > 0 ? std::ceil(seconds * 1000) + 1000 : double(INT_MAX), double(INT_MAX))));
+    dtmf.setGenSinus_Time(
+        int(std::min(seconds > 0 ? std::ceil(seconds * 1000) + 1000 : double(INT_MAX), double(INT_MAX))));
     dtmf.setGenSinus_Pause(0);
     dtmf.setGenSinus_BitsPerSample(bits == 8 ? TDTMF::bits8 : TDTMF::bits16);
 }
@@ -118,7 +119,10 @@ void render(double seconds, int freq, int bits, const std::string& path)
 
 int runTone(const Args& args)
 {
-    ParsedArgs a(args, {{"freq", 0, true}, {"seconds", 0, true}, {"bits", 0, true}, {"file", 'o', true},
+    ParsedArgs a(args, {{"freq", 0, true},
+                        {"seconds", 0, true},
+                        {"bits", 0, true},
+                        {"file", 'o', true},
                         {"output", 0, true}});
     if (!a.operands().empty())
         throw UsageError("tone takes no operands (\"" + a.operands()[0] + "\")");

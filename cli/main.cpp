@@ -37,8 +37,8 @@ struct Command {
 #ifdef DTMF_CLI_WITH_COMPONENT
 const Command Commands[] = {
     {"analyze", runAnalyze, &AnalyzeHelp}, {"decode", runDecode, &DecodeHelp}, {"send", runSend, &SendHelp},
-    {"listen", runListen, &ListenHelp},    {"noise", runNoise, &NoiseHelp},
-    {"tone", runTone, &ToneHelp},          {"devices", runDevices, &DevicesHelp},
+    {"listen", runListen, &ListenHelp},    {"noise", runNoise, &NoiseHelp},    {"tone", runTone, &ToneHelp},
+    {"devices", runDevices, &DevicesHelp},
 };
 #else
 // decode needs neither Qt nor the component, and a file of a few minutes takes less time to

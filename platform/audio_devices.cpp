@@ -29,15 +29,14 @@ QString ResolveAudioDevice(AudioDirection direction, const QString& wanted, QStr
     if (i >= 0)
         return devices[i].name;
     if (notice) {
-        *notice = direction == AudioDirection::Recording
-                      ? QCoreApplication::translate("AudioDevices",
-                                                    "The recording device \"%1\" is not there: "
-                                                    "the default recording device is used.")
-                            .arg(wanted)
-                      : QCoreApplication::translate("AudioDevices",
-                                                    "The playback device \"%1\" is not there: "
-                                                    "the default playback device is used.")
-                            .arg(wanted);
+        *notice =
+            direction == AudioDirection::Recording
+                ? QCoreApplication::translate("AudioDevices", "The recording device \"%1\" is not there: "
+                                                              "the default recording device is used.")
+                      .arg(wanted)
+                : QCoreApplication::translate("AudioDevices", "The playback device \"%1\" is not there: "
+                                                              "the default playback device is used.")
+                      .arg(wanted);
     }
     return {};
 }

@@ -97,7 +97,8 @@ QList<AudioDeviceInfo> ListAudioDevices(AudioDirection direction, QString* error
 
     if (!ok) {
         if (error)
-            *error = QCoreApplication::translate("AudioDevices", "cannot list the sound devices: %1").arg(why);
+            *error =
+                QCoreApplication::translate("AudioDevices", "cannot list the sound devices: %1").arg(why);
         return {};
     }
     for (AudioDeviceInfo& d : q.devices)

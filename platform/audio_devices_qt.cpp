@@ -9,7 +9,8 @@ QList<AudioDeviceInfo> ListAudioDevices(AudioDirection direction, QString* error
 {
     const bool recording = direction == AudioDirection::Recording;
     const QList<QAudioDevice> all = recording ? QMediaDevices::audioInputs() : QMediaDevices::audioOutputs();
-    const QAudioDevice def = recording ? QMediaDevices::defaultAudioInput() : QMediaDevices::defaultAudioOutput();
+    const QAudioDevice def =
+        recording ? QMediaDevices::defaultAudioInput() : QMediaDevices::defaultAudioOutput();
     QList<AudioDeviceInfo> devices;
     for (const QAudioDevice& d : all)
         devices.append({QString::fromUtf8(d.id()), d.description(), d.id() == def.id()});

@@ -12,7 +12,8 @@
 namespace {
 
 // A failure callback that keeps the first reason for the main thread to ask about.
-std::function<void(const QString&)> KeepFailure(std::shared_ptr<QString> failure, std::shared_ptr<QMutex> mutex)
+std::function<void(const QString&)> KeepFailure(std::shared_ptr<QString> failure,
+                                                std::shared_ptr<QMutex> mutex)
 {
     return [failure, mutex](const QString& why) {
         QMutexLocker lock(mutex.get());
@@ -50,7 +51,8 @@ bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
             this,
             [this, generation, bytes] {
                 if (generation == generation_ && onBlock_)
-                    onBlock_(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()));
+                    onBlock_(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                             std::size_t(bytes.size()));
             },
             Qt::QueuedConnection);
     };

@@ -31,7 +31,8 @@ std::unique_ptr<PulseStream> PulseStream::open(AudioDirection direction, const Q
     }
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "dtmfscope");
-    s->context_ = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(s->loop_), "dtmfscope", properties);
+    s->context_ =
+        pa_context_new_with_proplist(pa_threaded_mainloop_get_api(s->loop_), "dtmfscope", properties);
     pa_proplist_free(properties);
     if (!s->context_) {
         error = QCoreApplication::translate("PulseAudio", "cannot talk to the sound server");
@@ -85,8 +86,7 @@ void PulseStream::onContextState(pa_context* context, void* self)
         s->fail(QCoreApplication::translate("PulseAudio", "the sound server went away (%1)")
                     .arg(ErrorText(context)));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -121,7 +121,8 @@ void PulseStream::createStream()
         result = pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY);
     } else {
         pa_stream_set_write_callback(stream_, &PulseStream::onWrite, this);
-        result = pa_stream_connect_playback(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+        result =
+            pa_stream_connect_playback(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     }
     if (result < 0)
         fail(ErrorText(context_));
@@ -135,8 +136,7 @@ void PulseStream::onStreamState(pa_stream* stream, void* self)
     case PA_STREAM_TERMINATED: // the server ended it: its device was removed
         s->fail(ErrorText(s->context_));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -27,14 +27,14 @@ class PulseStream {
 public:
     struct Callbacks {
         std::function<void(const std::uint8_t* data, std::size_t count)> captured; // recording
-        std::function<std::size_t(std::uint8_t* dst, std::size_t maxBytes)> pull; // playback; 0: nothing now
+        std::function<std::size_t(std::uint8_t* dst, std::size_t maxBytes)> pull;  // playback; 0: nothing now
         std::function<void(const QString& why)> failed;
     };
     struct Format {
         int sampleRate = 44100;
-        int bitsPerSample = 8;     // 8: unsigned, 16: signed little-endian
+        int bitsPerSample = 8;       // 8: unsigned, 16: signed little-endian
         std::size_t bufferBytes = 0; // recording: bytes per delivery; playback: bytes queued ahead
-        bool startAtOnce = false;  // playback: sound as soon as anything is written
+        bool startAtOnce = false;    // playback: sound as soon as anything is written
     };
 
     // Starts connecting to the server and then opens `device` (a PulseAudio name; empty: the

@@ -50,7 +50,8 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     });
     stream_ = source_->start();
     if (!stream_ || source_->error() != QAudio::NoError) {
-        const QString message = tr("The recording device \"%1\" could not be opened.").arg(device.description());
+        const QString message =
+            tr("The recording device \"%1\" could not be opened.").arg(device.description());
         source_.reset();
         stream_ = nullptr;
         if (onError_)

@@ -18,7 +18,8 @@ inline QAudioDevice QtAudioDeviceNamed(AudioDirection direction, const QString& 
     if (i >= 0)
         return all[i];
     if (!wanted.isEmpty() && notice)
-        *notice = QCoreApplication::translate("AudioDevices", "The %1 device \"%2\" is not there: the default one is used.")
+        *notice = QCoreApplication::translate("AudioDevices",
+                                              "The %1 device \"%2\" is not there: the default one is used.")
                       .arg(recording ? QCoreApplication::translate("AudioDevices", "recording")
                                      : QCoreApplication::translate("AudioDevices", "playback"),
                            wanted);

@@ -25,7 +25,8 @@ mkdir -p "$HOME"
 xvfb_pid='' app_pid='' tone_pid=''
 cleanup() {
   for pid in $tone_pid $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  # Only these: the sound server's keeper is a child too, and stop-audio.sh ends it.
+  for pid in $tone_pid $app_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
   scripts/stop-audio.sh 2>/dev/null || true
   rm -rf "$work"
 }

@@ -11,6 +11,7 @@
 
 #include <QMenu>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -29,19 +30,17 @@ protected:
         if (!HaveServer())
             GTEST_SKIP() << "no sound server (scripts/start-audio.sh)";
         // Settings of this test's own, gone afterwards.
-        QCoreApplication::setOrganizationName(QStringLiteral("dtmfscope-test-%1").arg(QCoreApplication::applicationPid()));
-        QSettings().clear();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     }
-    void TearDown() override
-    {
-        form.reset();
-        QSettings().clear();
-    }
+    void TearDown() override { form.reset(); }
+
+    static QSettings settings() { return QSettings("dtmfscope", "dtmfscope"); }
 
     void open()
     {
         form = std::make_unique<TForm1>(Devices::qtDefaults());
-        QObject::connect(form->Analyzer, &TDTMF::GetTone, [this](TDTMF*, int l, double, double, double) { level = l; });
+        QObject::connect(form->Analyzer, &TDTMF::GetTone,
+                         [this](TDTMF*, int l, double, double, double) { level = l; });
     }
 
     // The actions of the recording (0) or playback (1) submenu, by text.
@@ -54,6 +53,7 @@ protected:
         return nullptr;
     }
 
+    QTemporaryDir settingsDir;
     std::unique_ptr<TForm1> form;
     int level = -1;
 };
@@ -80,8 +80,8 @@ TEST_F(DeviceMenuTest, ListsTheDevicesAndTheChoiceIsUsedAndRemembered)
     // The window's own test tone, played on the chosen sink, is heard on its chosen monitor.
     otherSink->trigger();
     otherMonitor->trigger();
-    EXPECT_EQ(QSettings().value("devices/playback").toString(), "othersink");
-    EXPECT_EQ(QSettings().value("devices/recording").toString(), "othersink.monitor");
+    EXPECT_EQ(settings().value("devices/playback").toString(), "othersink");
+    EXPECT_EQ(settings().value("devices/recording").toString(), "othersink.monitor");
     form->Analyzer->setGenSinus_Time(100000);
     form->Analyzer->setGenSinus_Start(true);
     EXPECT_TRUE(waitUntil([&] { return level > 50; }, 4000)) << "level " << level;
@@ -98,12 +98,12 @@ TEST_F(DeviceMenuTest, ListsTheDevicesAndTheChoiceIsUsedAndRemembered)
     EXPECT_TRUE(waitUntil([&] { return level > 50; }, 4000)) << "level " << level;
 
     action(*menu, 1, "По умолчанию")->trigger();
-    EXPECT_FALSE(QSettings().contains("devices/playback"));
+    EXPECT_FALSE(settings().contains("devices/playback"));
 }
 
 TEST_F(DeviceMenuTest, RememberedDeviceThatIsGoneFallsBackToTheDefaultAndSaysSo)
 {
-    QSettings().setValue("devices/recording", "NoSuchMic");
+    settings().setValue("devices/recording", "NoSuchMic");
     open();
     EXPECT_TRUE(waitUntil([&] { return form->Failures().shown().contains("NoSuchMic"); }, 2000))
         << form->Failures().shown().toStdString();

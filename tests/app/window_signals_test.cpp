@@ -63,7 +63,7 @@ TEST(WindowSignals, EachEndsTheProgramCleanly)
 
 TEST(WindowSignals, SoundServerThatDiesAndReturnsIsReportedAndExitIsClean)
 {
-    if (QProcess::execute("pactl", {"info"}) != 0)
+    if (QProcess::execute("bash", {"-c", "pactl info >/dev/null 2>&1"}) != 0)
         GTEST_SKIP() << "no sound server (scripts/start-audio.sh)";
     Window w;
     QThread::msleep(1500);

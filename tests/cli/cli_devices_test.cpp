@@ -21,10 +21,13 @@ namespace {
 // A command running in the background whose output is collected while the test waits.
 class Running {
 public:
-    explicit Running(const QStringList& args, const QString& workDir = {})
+    // With `reader`, the output goes to that process instead (started here too).
+    explicit Running(const QStringList& args, const QString& workDir = {}, QProcess* reader = nullptr)
     {
         if (!workDir.isEmpty())
             p.setWorkingDirectory(workDir);
+        if (reader)
+            p.setStandardOutputProcess(reader);
         p.start(QString::fromUtf8(DTMFSCOPE_CLI), args);
         p.waitForStarted();
     }
@@ -54,7 +57,8 @@ public:
     {
         waitFor([this] { return p.state() == QProcess::NotRunning; }, 15000);
         collect();
-        return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit ? p.exitCode()
+                                                                                           : -1;
     }
     void collect()
     {
@@ -70,11 +74,11 @@ public:
 
 bool HaveServer()
 {
-    return QProcess::execute("pactl", {"info"}) == 0;
+    return QProcess::execute("bash", {"-c", "pactl info >/dev/null 2>&1"}) == 0;
 }
 
-#define REQUIRE_SERVER()                                                                               \
-    if (!HaveServer())                                                                                 \
+#define REQUIRE_SERVER()                                                                                     \
+    if (!HaveServer())                                                                                       \
     GTEST_SKIP() << "no sound server (scripts/start-audio.sh)"
 
 // The highest level that `listen --levels` printed.
@@ -98,8 +102,8 @@ void ExpectFinishedRecordings(const QString& dir, int atLeast)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray b = f.readAll();
         ASSERT_GE(b.size(), 44);
-        const quint32 data = quint32(quint8(b[40])) | quint32(quint8(b[41])) << 8 | quint32(quint8(b[42])) << 16 |
-                             quint32(quint8(b[43])) << 24;
+        const quint32 data = quint32(quint8(b[40])) | quint32(quint8(b[41])) << 8 |
+                             quint32(quint8(b[42])) << 16 | quint32(quint8(b[43])) << 24;
         EXPECT_EQ(qint64(data), b.size() - 44);
         EXPECT_GT(data, 0u);
     }
@@ -120,7 +124,8 @@ TEST(CliDevices, DevicesListsNamesDescriptionsAndDefaults)
     REQUIRE_SERVER();
     CliRun r = runCli({"devices"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    const QString rec = r.out.section("playback devices:", 0, 0), play = r.out.section("playback devices:", 1);
+    const QString rec = r.out.section("playback devices:", 0, 0),
+                  play = r.out.section("playback devices:", 1);
     EXPECT_TRUE(rec.contains("* loopmic\tLoopMic\n")) << r.out.toStdString();
     EXPECT_TRUE(play.contains("* nullsink\tNullSink\n")) << r.out.toStdString();
 }
@@ -204,17 +209,26 @@ TEST(CliDevices, ListenFinishesItsRecordingOnSignalsAndAClosedOutput)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString dir = freshDir(c.name);
-        Running listen({"listen", "--record", "--levels", "--threshold", "10", "--quiet-ms", "60000"}, dir);
-        ASSERT_TRUE(listen.waitFor([&] { return listen.count("trigger on") > 0; }, 5000)) << listen.err.toStdString();
-        QThread::msleep(300);
+        const QStringList args = {"listen", "--record",   "--levels", "--threshold",
+                                  "10",     "--quiet-ms", "60000"};
         int status;
         if (c.signal) {
+            Running listen(args, dir);
+            ASSERT_TRUE(listen.waitFor([&] { return listen.count("trigger on") > 0; }, 5000))
+                << listen.err.toStdString();
+            QThread::msleep(300);
             status = listen.stop(c.signal);
+            EXPECT_EQ(status, 0) << listen.err.toStdString();
         } else {
-            listen.p.closeReadChannel(QProcess::StandardOutput);
+            // As `listen ... | head -n 3`: the reader leaves after the third line (a second in).
+            QProcess head;
+            Running listen(args, dir, &head);
+            head.start("head", {"-n", "3"});
+            ASSERT_TRUE(head.waitForFinished(5000));
+            EXPECT_TRUE(head.readAllStandardOutput().contains("trigger on"));
             status = listen.finish();
+            EXPECT_EQ(status, 0) << listen.err.toStdString();
         }
-        EXPECT_EQ(status, 0) << listen.err.toStdString();
         ExpectFinishedRecordings(dir, 1);
     }
     EXPECT_EQ(tone.stop(SIGTERM), 0);
@@ -228,11 +242,13 @@ TEST(CliDevices, ListenAndToneOutliveTheSoundServer)
     const QString dir = freshDir("server-loss");
     Running tone({"tone", "--output", "NullSink", "--freq", "1000"});
     Running listen({"listen", "--record", "--levels", "--threshold", "10", "--quiet-ms", "1000"}, dir);
-    ASSERT_TRUE(listen.waitFor([&] { return listen.count("trigger on") == 1; }, 5000)) << listen.err.toStdString();
+    ASSERT_TRUE(listen.waitFor([&] { return listen.count("trigger on") == 1; }, 5000))
+        << listen.err.toStdString();
+    QThread::msleep(500); // some sound in the recording
 
-    ASSERT_TRUE(KillSoundServer());
     QElapsedTimer clock;
     clock.start();
+    ASSERT_TRUE(KillSoundServer());
     ASSERT_TRUE(listen.waitFor([&] { return listen.err.contains("recording device stopped"); }, 3000))
         << listen.err.toStdString();
     const qint64 noticedMs = clock.elapsed();
@@ -240,13 +256,14 @@ TEST(CliDevices, ListenAndToneOutliveTheSoundServer)
     ASSERT_TRUE(tone.waitFor([&] { return tone.err.contains("playback device stopped"); }, 2000))
         << tone.err.toStdString();
     // The quiet time (1 s) after the loss, the trigger switches off and the file is finished.
-    EXPECT_TRUE(listen.waitFor([&] { return listen.count("recorded ") == 1; }, 3000)) << listen.out.toStdString();
+    EXPECT_TRUE(listen.waitFor([&] { return listen.count("recorded ") == 1; }, 3000))
+        << listen.out.toStdString();
     listen.waitFor([&] { return listen.out.contains("level 0 %"); }, 2000);
     EXPECT_TRUE(listen.out.contains("level 0 %"));
     ExpectFinishedRecordings(dir, 1);
 
+    clock.restart(); // the server answers about half-way through the start script's 2 s
     ASSERT_TRUE(StartSoundServer());
-    clock.restart();
     EXPECT_TRUE(listen.waitFor([&] { return listen.err.contains("recording device is back"); }, 5000))
         << listen.err.toStdString();
     const qint64 listenBackMs = clock.elapsed();
@@ -254,12 +271,15 @@ TEST(CliDevices, ListenAndToneOutliveTheSoundServer)
         << tone.err.toStdString();
     const qint64 toneBackMs = clock.elapsed();
     // The tone, played again, is heard again: live analysis resumed.
-    EXPECT_TRUE(listen.waitFor([&] { return listen.count("trigger on") == 2; }, 5000)) << listen.out.toStdString();
+    EXPECT_TRUE(listen.waitFor([&] { return listen.count("trigger on") == 2; }, 5000))
+        << listen.out.toStdString();
     const qint64 resumedMs = clock.elapsed();
-    std::cout << "[ figures  ] loss noticed after " << noticedMs << " ms; after the server's return: listen back "
-              << listenBackMs << " ms, tone back " << toneBackMs << " ms, tone heard again " << resumedMs << " ms\n";
+    std::cout << "[ figures  ] loss noticed " << noticedMs << " ms after kill -9; from the start of "
+              << "start-audio.sh: listen back " << listenBackMs << " ms, tone back " << toneBackMs
+              << " ms, tone heard again " << resumedMs << " ms\n";
     EXPECT_LT(resumedMs, 5000);
 
+    QThread::msleep(500);
     EXPECT_EQ(listen.stop(SIGTERM), 0) << listen.err.toStdString();
     EXPECT_EQ(tone.stop(SIGTERM), 0) << tone.err.toStdString();
     ExpectFinishedRecordings(dir, 2);

@@ -22,8 +22,8 @@ TEST(CliTone, RendersTheToneAtTheAskedFrequencyLengthAndWidth)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.bits) + " bits");
         const std::string path = tempDir() + "/tone-" + c.bits + ".wav";
-        CliRun r = runCli({"tone", "-o", QString::fromStdString(path), "--freq", c.freq, "--seconds", c.seconds,
-                           "--bits", c.bits});
+        CliRun r = runCli({"tone", "-o", QString::fromStdString(path), "--freq", c.freq, "--seconds",
+                           c.seconds, "--bits", c.bits});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         SF_INFO info{};
         SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
@@ -54,12 +54,9 @@ TEST(CliTone, BadOptionsAndUnwritableFiles)
         QStringList args;
         int status;
     } cases[] = {
-        {{"--bits", "12"}, 2},
-        {{"--seconds", "0"}, 2},
-        {{"--seconds", "x"}, 2},
-        {{"--freq", "0"}, 2},
-        {{"--freq", "30000"}, 2},
-        {{"--output", "nullsink"}, 2}, // with -o below: one or the other
+        {{"--bits", "12"}, 2},    {{"--seconds", "0"}, 2},
+        {{"--seconds", "x"}, 2},  {{"--freq", "0"}, 2},
+        {{"--freq", "30000"}, 2}, {{"--output", "nullsink"}, 2}, // with -o below: one or the other
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -54,9 +54,8 @@ protected:
         d.stream = std::move(out);
         dtmf = std::make_unique<TDTMF>(nullptr, std::move(d));
         QObject::connect(dtmf.get(), &TDTMF::Failure, [this](TDTMF*, const QString& m) { failures << m; });
-        QObject::connect(dtmf.get(), &TDTMF::GetTone, [this](TDTMF*, int level, double, double, double) {
-            levels.push_back(level);
-        });
+        QObject::connect(dtmf.get(), &TDTMF::GetTone,
+                         [this](TDTMF*, int level, double, double, double) { levels.push_back(level); });
         QObject::connect(dtmf.get(), &TDTMF::TriggerOff, [this](TDTMF*, bool on) { trigger.push_back(on); });
     }
 

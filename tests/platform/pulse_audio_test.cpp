@@ -22,8 +22,8 @@ bool HaveServer()
     return !ListAudioDevices(AudioDirection::Recording, &error).isEmpty();
 }
 
-#define REQUIRE_SERVER()                                                                               \
-    if (!HaveServer())                                                                                 \
+#define REQUIRE_SERVER()                                                                                     \
+    if (!HaveServer())                                                                                       \
     GTEST_SKIP() << "no sound server (scripts/start-audio.sh)"
 
 // A capture that keeps the loudest sample it saw and every error.
@@ -61,15 +61,17 @@ std::size_t Square(std::uint8_t* dst, std::size_t n)
 
 TEST(AudioDeviceChoice, NameOrDescriptionExactFirstThenAnyCase)
 {
-    const QList<AudioDeviceInfo> devices = {
-        {"loopmic", "LoopMic", true}, {"nullsink.monitor", "Monitor of NullSink", false}, {"LOOPMIC", "Other", false}};
+    const QList<AudioDeviceInfo> devices = {{"loopmic", "LoopMic", true},
+                                            {"nullsink.monitor", "Monitor of NullSink", false},
+                                            {"LOOPMIC", "Other", false}};
     const struct {
         const char* wanted;
         int index;
     } cases[] = {
-        {"loopmic", 0},           {"LOOPMIC", 2}, // an exact name beats a match in another case
-        {"LoopMic", 0},           {"monitor of nullsink", 1}, {"nullsink.MONITOR", 1},
-        {"Other", 2},             {"nosuch", -1},             {"", -1},
+        {"loopmic", 0},          {"LOOPMIC", 2}, // an exact name beats a match in another case
+        {"LoopMic", 0},          {"monitor of nullsink", 1},
+        {"nullsink.MONITOR", 1}, {"Other", 2},
+        {"nosuch", -1},          {"", -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindAudioDevice(devices, c.wanted), c.index) << c.wanted;
