@@ -262,8 +262,7 @@ TEST(CliDevices, ListenAndToneOutliveTheSoundServer)
     EXPECT_TRUE(listen.out.contains("level 0 %"));
     ExpectFinishedRecordings(dir, 1);
 
-    clock.restart(); // the server answers about half-way through the start script's 2 s
-    ASSERT_TRUE(StartSoundServer());
+    ASSERT_TRUE(StartSoundServer(&clock));
     EXPECT_TRUE(listen.waitFor([&] { return listen.err.contains("recording device is back"); }, 5000))
         << listen.err.toStdString();
     const qint64 listenBackMs = clock.elapsed();
@@ -274,8 +273,8 @@ TEST(CliDevices, ListenAndToneOutliveTheSoundServer)
     EXPECT_TRUE(listen.waitFor([&] { return listen.count("trigger on") == 2; }, 5000))
         << listen.out.toStdString();
     const qint64 resumedMs = clock.elapsed();
-    std::cout << "[ figures  ] loss noticed " << noticedMs << " ms after kill -9; from the start of "
-              << "start-audio.sh: listen back " << listenBackMs << " ms, tone back " << toneBackMs
+    std::cout << "[ figures  ] loss noticed " << noticedMs << " ms after kill -9; after the server "
+              << "answered again: listen back " << listenBackMs << " ms, tone back " << toneBackMs
               << " ms, tone heard again " << resumedMs << " ms\n";
     EXPECT_LT(resumedMs, 5000);
 

@@ -2,6 +2,7 @@
 // The private PulseAudio server of scripts/start-audio.sh, for tests that take it away (as a
 // crash would: kill -9) and bring it back. Needs DTMF_SOURCE_DIR and the XDG_RUNTIME_DIR the
 // server was started with.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -18,22 +19,41 @@ inline pid_t SoundServerPid()
     return pid_t(f.readAll().trimmed().toLong());
 }
 
-// Kills the server and waits until it is gone.
+inline bool SoundServerAnswers()
+{
+    return QProcess::execute("bash", {"-c", "pactl info >/dev/null 2>&1"}) == 0;
+}
+
+// Kills the server (a zombie may linger for its parent to reap: only the answer counts).
 inline bool KillSoundServer()
 {
     const pid_t pid = SoundServerPid();
     if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
         return false;
-    for (int i = 0; i < 300 && ::kill(pid, 0) == 0; ++i)
+    for (int i = 0; i < 100 && SoundServerAnswers(); ++i)
         QThread::msleep(10);
-    return ::kill(pid, 0) != 0;
+    return !SoundServerAnswers();
 }
 
-// Starts it again as scripts/start-audio.sh does (about 2 s).
-inline bool StartSoundServer()
+// Starts it again as scripts/start-audio.sh does (about 2 s, of which the server answers after
+// the first few hundred ms; `answered` gets that moment, to measure a return from).
+inline bool StartSoundServer(QElapsedTimer* answered = nullptr)
 {
-    return QProcess::execute("bash", {"-c", ". '" DTMF_SOURCE_DIR "/scripts/start-audio.sh' >/dev/null 2>&1; "
-                                            "pactl info >/dev/null 2>&1"}) == 0;
+    QProcess script;
+    script.start("bash", {"-c", ". '" DTMF_SOURCE_DIR "/scripts/start-audio.sh' >/dev/null 2>&1"});
+    if (!script.waitForStarted())
+        return false;
+    bool up = false;
+    while (!up && script.state() != QProcess::NotRunning) {
+        up = SoundServerAnswers();
+        if (up && answered)
+            answered->start();
+        script.waitForFinished(50);
+    }
+    script.waitForFinished(30000);
+    if (!up && answered)
+        answered->start();
+    return SoundServerAnswers();
 }
 
 // A second null sink beside the first, so that a test has two devices to choose from; its

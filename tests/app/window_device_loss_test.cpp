@@ -1,0 +1,84 @@
+// The window on the real sound server while it dies and returns: its own test tone (the
+// "тестовый" box) loops through the null sink into the level trigger, which records ("record
+// sound"). The loss is shown, the open recording finished, and both the tone and the live
+// analysis come back with the server.
+#include "TDTMF.h"
+#include "Unit1.h"
+#include "event_loop.h"
+#include "platform/audio_devices.h"
+#include "sound_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <iostream>
+
+namespace {
+
+// Every WAV in `dir` has a header that matches its data; how many there are.
+int FinishedRecordings(const QString& dir)
+{
+    int n = 0;
+    for (const QString& name : QDir(dir).entryList({"*.wav"}, QDir::Files)) {
+        QFile f(dir + "/" + name);
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray b = f.readAll();
+        if (b.size() < 44)
+            return -1;
+        const quint32 data = quint32(quint8(b[40])) | quint32(quint8(b[41])) << 8 |
+                             quint32(quint8(b[42])) << 16 | quint32(quint8(b[43])) << 24;
+        if (qint64(data) != b.size() - 44)
+            return -1;
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+TEST(WindowDeviceLoss, RecordingIsFinishedAndAnalysisResumesWhenTheServerReturns)
+{
+    QString error;
+    if (ListAudioDevices(AudioDirection::Playback, &error).isEmpty())
+        GTEST_SKIP() << "no sound server (scripts/start-audio.sh)";
+    QTemporaryDir dir;
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    auto form = std::make_unique<TForm1>(Devices::qtDefaults());
+    int level = 0;
+    QObject::connect(form->Analyzer, &TDTMF::GetTone,
+                     [&](TDTMF*, int l, double, double, double) { level = l; });
+
+    form->CheckBox5->click(); // record sound
+    form->CheckBox1->click(); // the test tone
+    ASSERT_TRUE(waitUntil([&] { return form->TriggerIndicator; }, 5000)) << "level " << level;
+    waitUntil([] { return false; }, 500);
+
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(KillSoundServer());
+    // The stream's error, or the silence of a device that should stream: whichever comes first.
+    EXPECT_TRUE(waitUntil([&] { return form->Failures().shown().contains("recording device"); }, 1500))
+        << form->Failures().shown().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return level == 0; }, 1000));
+    // The window's quiet time is 2 s: then the trigger is off and the recording finished.
+    EXPECT_TRUE(
+        waitUntil([&] { return !form->TriggerIndicator && FinishedRecordings(dir.path()) == 1; }, 4000));
+
+    ASSERT_TRUE(StartSoundServer(&clock));
+    EXPECT_TRUE(waitUntil([&] { return level > 50; }, 6000)) << "live analysis did not resume";
+    std::cout << "[ figures  ] window: tone heard again " << clock.elapsed()
+              << " ms after the server answered again\n";
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_TRUE(waitUntil([&] { return form->TriggerIndicator; }, 2000));
+
+    form.reset(); // as the close button: the second recording is finished too
+    EXPECT_EQ(FinishedRecordings(dir.path()), 2);
+    QDir::setCurrent(oldCwd);
+}
