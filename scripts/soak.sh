@@ -72,6 +72,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
   # The last restart must leave time for the window to settle before the final sample.
   if [ "$now" -ge "$next" ] && [ $((end - now)) -gt "$settle" ]; then
     kill -9 "$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
+    rm -f "$XDG_RUNTIME_DIR/pulse/pid" # an unreaped zombie would keep a new server from starting
     sleep 3
     . scripts/start-audio.sh >/dev/null
     restarts=$((restarts + 1))

@@ -30,6 +30,8 @@ inline bool KillSoundServer()
     const pid_t pid = SoundServerPid();
     if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
         return false;
+    // A new server would take the unreaped zombie for itself and refuse to start.
+    QFile::remove(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
     for (int i = 0; i < 100 && SoundServerAnswers(); ++i)
         QThread::msleep(10);
     return !SoundServerAnswers();
