@@ -5,6 +5,7 @@
 #include "event_loop.h"
 #include "platform/fakes/fake_audio_input.h"
 #include "platform/fakes/fake_stream_output.h"
+#include "platform/fakes/fake_tone_output.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +50,12 @@ protected:
         input = in.get();
         auto out = std::make_unique<FakeStreamOutput>();
         stream = out->record;
+        auto keys = std::make_unique<FakeToneOutput>();
+        tone = keys->record;
         Devices d;
         d.input = std::move(in);
         d.stream = std::move(out);
+        d.tone = std::move(keys);
         dtmf = std::make_unique<TDTMF>(nullptr, std::move(d));
         QObject::connect(dtmf.get(), &TDTMF::Failure, [this](TDTMF*, const QString& m) { failures << m; });
         QObject::connect(dtmf.get(), &TDTMF::GetTone,
@@ -83,6 +87,7 @@ protected:
     std::unique_ptr<TDTMF> dtmf;
     FakeAudioInput* input = nullptr;
     std::shared_ptr<FakeStreamOutput::Record> stream;
+    std::shared_ptr<FakeToneOutput::Record> tone;
     QStringList failures;
     std::vector<int> levels;
     std::vector<bool> trigger;
@@ -217,4 +222,23 @@ TEST_F(DeviceLossTest, ChosenDevicesAreUsedAtOnce)
     EXPECT_EQ(stream->starts, 2);
     EXPECT_EQ(stream->stops, 1);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(" | ").toStdString();
+}
+
+// The sender's device: a failure while keys are sent is reported once; the next key that
+// plays again says the device is back.
+TEST_F(DeviceLossTest, SenderReportsItsDeviceGoneAndBack)
+{
+    create();
+    dtmf->setDTMF_keys("1234567");
+    ASSERT_TRUE(waitUntil([&] { return !tone->plays.empty(); }, 1000));
+    tone->failure = "fake: sink gone";
+    tone->failPlay = true; // and it cannot be opened again for now
+    ASSERT_TRUE(waitUntil([&] { return failuresWith("fake: sink gone") == 1; }, 1000));
+    EXPECT_GE(tone->stops, 1);
+    waitUntil([] { return false; }, 700); // two more keys that find no device
+    tone->failure.clear();
+    tone->failPlay = false;
+    ASSERT_TRUE(waitUntil([&] { return failuresWith("is back") == 1; }, 1000));
+    EXPECT_EQ(failuresWith("fake: sink gone"), 1);
+    EXPECT_EQ(failuresWith("could not be opened"), 1) << "once per sequence";
 }
