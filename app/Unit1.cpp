@@ -83,7 +83,7 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     PlaceChildren();
     Graph->ShowNavigator(true);
 
-    DeviceMenu::applyRemembered(devices);
+    DeviceMenu::applyRemembered(devices, *failures_);
     Analyzer = new TDTMF(nullptr, std::move(devices));
     Analyzer->setTriggerOff_Time_ms(2000);
     Analyzer->setFFT_noise(0);

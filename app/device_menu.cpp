@@ -2,6 +2,7 @@
 
 #include "TDTMF.h"
 #include "Unit1.h"
+#include "failure_notice.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -38,10 +39,14 @@ QString DeviceMenu::remembered(AudioDirection direction)
     return Settings().value(SettingsKey(direction)).toString();
 }
 
-void DeviceMenu::applyRemembered(Devices& devices)
+void DeviceMenu::applyRemembered(Devices& devices, FailureNotice& notice)
 {
     const QString recording = remembered(AudioDirection::Recording);
     const QString playback = remembered(AudioDirection::Playback);
+    QString missing;
+    if ((devices.tone || devices.stream) &&
+        ResolveAudioDevice(AudioDirection::Playback, playback, &missing).isEmpty() && !missing.isEmpty())
+        notice.report(missing);
     if (devices.input)
         devices.input->setDeviceName(recording);
     if (devices.tone)

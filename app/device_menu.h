@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 
+class FailureNotice;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -28,8 +29,10 @@ public:
     void choose(AudioDirection direction, const QString& name);
 
     static QString remembered(AudioDirection direction);
-    // Points fresh devices at the remembered ones, before the analyzer opens them.
-    static void applyRemembered(Devices& devices);
+    // Points fresh devices at the remembered ones, before the analyzer opens them. A playback
+    // device that is not there is reported to `notice` here (the recording device says so
+    // itself when it opens).
+    static void applyRemembered(Devices& devices, FailureNotice& notice);
 
 private:
     void show(QWidget* target, const QPoint& at);

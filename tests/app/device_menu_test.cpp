@@ -38,7 +38,7 @@ protected:
 
     void open()
     {
-        form = std::make_unique<TForm1>(Devices::qtDefaults());
+        form = std::make_unique<TForm1>(Devices::qtDefaults(), FailureNotice::Timing{300, 600, 3});
         QObject::connect(form->Analyzer, &TDTMF::GetTone,
                          [this](TDTMF*, int l, double, double, double) { level = l; });
     }
@@ -101,12 +101,21 @@ TEST_F(DeviceMenuTest, ListsTheDevicesAndTheChoiceIsUsedAndRemembered)
     EXPECT_FALSE(settings().contains("devices/playback"));
 }
 
-TEST_F(DeviceMenuTest, RememberedDeviceThatIsGoneFallsBackToTheDefaultAndSaysSo)
+TEST_F(DeviceMenuTest, RememberedDevicesThatAreGoneFallBackToTheDefaultsAndSaySo)
 {
     settings().setValue("devices/recording", "NoSuchMic");
+    settings().setValue("devices/playback", "NoSuchSink");
     open();
-    EXPECT_TRUE(waitUntil([&] { return form->Failures().shown().contains("NoSuchMic"); }, 2000))
-        << form->Failures().shown().toStdString();
+    QStringList shown;
+    waitUntil(
+        [&] {
+            if (!shown.contains(form->Failures().shown()))
+                shown << form->Failures().shown();
+            return shown.size() >= 3;
+        },
+        2000);
+    EXPECT_EQ(shown.filter("NoSuchMic").size(), 1) << shown.join(" | ").toStdString();
+    EXPECT_EQ(shown.filter("NoSuchSink").size(), 1) << shown.join(" | ").toStdString();
     EXPECT_TRUE(form->Analyzer->captureOpen());
     EXPECT_TRUE(waitUntil([&] { return level >= 0; }, 3000)) << "the default device delivers";
 }
