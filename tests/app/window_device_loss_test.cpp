@@ -50,7 +50,12 @@ TEST(WindowDeviceLoss, RecordingIsFinishedAndAnalysisResumesWhenTheServerReturns
     QTemporaryDir dir;
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    auto form = std::make_unique<TForm1>(Devices::qtDefaults());
+    auto form = std::make_unique<TForm1>(Devices::qtDefaults(), FailureNotice::Timing{200, 600, 3});
+    QStringList shown; // every text the status bar showed
+    auto collect = [&] {
+        if (!shown.contains(form->Failures().shown()))
+            shown << form->Failures().shown();
+    };
     int level = 0;
     QObject::connect(form->Analyzer, &TDTMF::GetTone,
                      [&](TDTMF*, int l, double, double, double) { level = l; });
@@ -63,9 +68,13 @@ TEST(WindowDeviceLoss, RecordingIsFinishedAndAnalysisResumesWhenTheServerReturns
     QElapsedTimer clock;
     clock.start();
     ASSERT_TRUE(KillSoundServer());
-    // The stream's error, or the silence of a device that should stream: whichever comes first.
-    EXPECT_TRUE(waitUntil([&] { return form->Failures().shown().contains("recording device"); }, 1500))
-        << form->Failures().shown().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            collect();
+            return !shown.filter("recording device").isEmpty() && !shown.filter("playback device").isEmpty();
+        },
+        2000))
+        << shown.join(" | ").toStdString();
     EXPECT_TRUE(waitUntil([&] { return level == 0; }, 1000));
     // The window's quiet time is 2 s: then the trigger is off and the recording finished.
     EXPECT_TRUE(
