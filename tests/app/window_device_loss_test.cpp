@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -47,7 +48,13 @@ TEST(WindowDeviceLoss, RecordingIsFinishedAndAnalysisResumesWhenTheServerReturns
     QString error;
     if (ListAudioDevices(AudioDirection::Playback, &error).isEmpty())
         GTEST_SKIP() << "no sound server (scripts/start-audio.sh)";
+    // The analysis state outlives the windows of earlier tests: a trigger left on would not
+    // switch on again.
+    Analysis().Trigger = TriggerState{};
+    Analysis().LevelPercent = 0;
     QTemporaryDir dir;
+    // No remembered devices: settings of this test's own.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path() + "/settings");
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
     auto form = std::make_unique<TForm1>(Devices::qtDefaults(), FailureNotice::Timing{200, 600, 3});

@@ -200,9 +200,10 @@ TEST(CliDevices, SendPlaysOnTheNamedDevice)
     REQUIRE_SERVER();
     SecondSink other;
     ASSERT_TRUE(other.ok());
-    Running listen({"listen", "--input", "othersink.monitor", "--seconds", "5"});
-    QThread::msleep(1000);
-    CliRun send = runCli({"send", "--output", "OtherSink", "--duration", "150", " 42"});
+    Running listen({"listen", "--input", "othersink.monitor", "--seconds", "6"});
+    QThread::msleep(1500);
+    // Blank slots first: the new sink's first sound must not race its start.
+    CliRun send = runCli({"send", "--output", "OtherSink", "--duration", "150", "  42"});
     EXPECT_EQ(send.exitCode, 0) << send.err.toStdString();
     EXPECT_EQ(listen.finish(), 0) << listen.err.toStdString();
     QStringList keys;
