@@ -88,10 +88,20 @@ TEST(WindowDeviceLoss, RecordingIsFinishedAndAnalysisResumesWhenTheServerReturns
         waitUntil([&] { return !form->TriggerIndicator && FinishedRecordings(dir.path()) == 1; }, 4000));
 
     ASSERT_TRUE(StartSoundServer(&clock));
-    EXPECT_TRUE(waitUntil([&] { return level > 50; }, 6000)) << "live analysis did not resume";
-    std::cout << "[ figures  ] window: tone heard again " << clock.elapsed()
-              << " ms after the server answered again\n";
-    EXPECT_LT(clock.elapsed(), 5000);
+    // Live analysis resumes with the first captured block, which the window announces.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            collect();
+            return !shown.filter("recording device is back").isEmpty();
+        },
+        6000))
+        << shown.join(" | ").toStdString();
+    const qint64 backMs = clock.elapsed();
+    EXPECT_LT(backMs, 5000);
+    // Then the tone, whose device came back on its own, is heard again.
+    EXPECT_TRUE(waitUntil([&] { return level > 50; }, 6000)) << "the tone was not heard again";
+    std::cout << "[ figures  ] window: after the server answered again, live analysis back " << backMs
+              << " ms, its tone heard again " << clock.elapsed() << " ms\n";
     EXPECT_TRUE(waitUntil([&] { return form->TriggerIndicator; }, 2000));
 
     form.reset(); // as the close button: the second recording is finished too
