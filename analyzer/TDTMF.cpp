@@ -59,6 +59,12 @@ TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> sta
         this, [this](int percent) { emit FileLoadProgress(this, loadPath_, percent); },
         [this](LoadedSignal& loaded) { SignalLoaded(loaded); });
 
+    deviceClock_.start();
+    DeviceTimer = new QTimer(this);
+    DeviceTimer->setInterval(200);
+    connect(DeviceTimer, &QTimer::timeout, this, &TDTMF::WatchDevices);
+    DeviceTimer->start();
+
     OpenCapture();
     constructing_ = false;
 }
@@ -75,6 +81,8 @@ TDTMF::~TDTMF()
     FrameTimer = nullptr;
     delete KeyTimer;
     KeyTimer = nullptr;
+    delete DeviceTimer;
+    DeviceTimer = nullptr;
     state().SignalFileLines.clear();
 }
 
@@ -136,14 +144,18 @@ void TDTMF::OpenCapture()
         reportFailure(tr("No recording device: live analysis is off."));
         return;
     }
-    devices_.input->open(
-        [this](const std::uint8_t* data, std::size_t count) { onCapturedData(data, count); },
-        [this](const std::string& message) { reportFailure(QString::fromStdString(message)); });
+    if (!OpenInput(false)) {
+        // Reported; the device is tried again until it is there.
+        captureLost_ = true;
+        lossReported_ = true;
+        lastReconnectMs_ = deviceClock_.elapsed();
+    }
 }
 
 void TDTMF::CloseCapture()
 {
     startRealTime_ = false;
+    captureLost_ = false;
     if (devices_.input)
         devices_.input->close();
     assembler_.reset();
@@ -151,11 +163,18 @@ void TDTMF::CloseCapture()
 
 bool TDTMF::captureOpen() const
 {
-    return devices_.input && devices_.input->isOpen();
+    return devices_.input && devices_.input->isOpen() && !captureLost_;
 }
 
 void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
 {
+    lastCaptureMs_ = deviceClock_.elapsed();
+    if (count > 0)
+        captureFlowing_ = true;
+    if (lossReported_ && count > 0) {
+        lossReported_ = false;
+        reportFailure(tr("The recording device is back: live analysis goes on."));
+    }
     // The stream is cut into consecutive blocks so that nothing captured is lost. A failing
     // block (a handler's exception) is reported and capture goes on with the next one: an
     // exception must not cross the Qt event loop.

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <memory>
@@ -126,12 +127,21 @@ public:
     void FrameTimerTick();
     void KeyTimerTick();
 
-    // Whether the recording device is open (capture stays open for the component's life).
+    // Whether the recording device is open and has not failed. A failed device is closed and
+    // tried again every ReconnectIntervalMs until it works; the failure and the return are
+    // both reported through Failure.
     bool captureOpen() const;
     // The analysis state: series, levels, detection values, trigger and noise state.
     const AnalysisState& analysis() const { return *state_; }
     // Whether a signal file is being read (LoadWavMp3Sharc_path then holds its path).
     bool loading() const;
+
+    static constexpr int ReconnectIntervalMs = 2000;
+
+    // Switches capture, or both playback paths, to the named device (see
+    // platform/audio_devices.h); empty: the system's default.
+    void SelectRecordingDevice(const QString& name);
+    void SelectPlaybackDevice(const QString& name);
     // The last problem reported through Failure, for a window that connects late.
     QString lastFailure() const { return lastFailure_; }
 
@@ -166,6 +176,13 @@ private:
     void onCapturedData(const std::uint8_t* data, std::size_t count);
     void reportFailure(const QString& message);
     void reportRepeatingFailure(const QString& message);
+
+    // Loss and return of the devices (TDTMF_devices.cpp).
+    bool OpenInput(bool quiet);
+    void WatchDevices();
+    void CaptureLost(const QString& message);
+    void TryReopenCapture();
+    void WatchSineOutput();
 
     // Noise random-bit generator (TDTMF_noise.cpp).
     void HarvestNoiseSample(int s);
@@ -202,6 +219,20 @@ private:
     QString lastFailure_;
     bool constructing_ = true; // failures found by the constructor reach Failure from the event loop
     QString repeatingFailure_; // a failure of a block or tick, reported once while it repeats
+
+    // Devices that go away and come back (TDTMF_devices.cpp).
+    QTimer* DeviceTimer = nullptr; // watches the devices while data may have stopped coming
+    bool openingCapture_ = false;  // an input error now is about opening, not a lost device
+    bool quietOpen_ = false;       // a retry: its failures were reported with the loss
+    bool captureLost_ = false;     // the input failed and is being tried again
+    bool lossReported_ = false;    // a loss was reported and the return not yet
+    bool captureFlowing_ = false;  // data came since the input was opened
+    qint64 lastCaptureMs_ = 0;     // on deviceClock_, when data last came (or capture opened)
+    qint64 lastReconnectMs_ = 0;
+    bool sineLost_ = false; // the test tone's device failed and is being tried again
+    qint64 lastSineTryMs_ = 0;
+    bool toneLost_ = false; // the sender's device failed: its return is reported
+    QElapsedTimer deviceClock_;
 
     QString about_;
     QString dtmfKeys_;

@@ -64,6 +64,10 @@ void TDTMF::PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<
         if (!toneFailureReported_)
             reportFailure(tr("The playback device could not be opened: DTMF keys are not sent."));
         toneFailureReported_ = true;
+        toneLost_ = true;
+    } else if (toneLost_) {
+        toneLost_ = false;
+        reportFailure(tr("The playback device is back: DTMF keys are sent again."));
     }
 }
 

@@ -31,6 +31,7 @@ void TDTMF::setGenSinus_Start(bool v)
 {
     genSinusStart_ = v;
     if (!v) {
+        sineLost_ = false;
         if (sine_)
             sine_->stop();
         return;
@@ -44,6 +45,10 @@ void TDTMF::setGenSinus_Start(bool v)
     if (sine_->running())
         return;
     // The property keeps reading true, as the user asked for the tone; a later start tries again.
-    if (!sine_->start(state().Sine.GenBits))
+    if (!sine_->start(state().Sine.GenBits)) {
+        // Tried again every ReconnectIntervalMs while the tone stays asked for.
+        sineLost_ = true;
+        lastSineTryMs_ = deviceClock_.elapsed();
         reportFailure(tr("The playback device could not be opened: the test tone is off."));
+    }
 }

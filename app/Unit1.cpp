@@ -4,6 +4,7 @@
 #include "GraphicsM.h"
 #include "TDTMF.h"
 #include "anchor_layout.h"
+#include "device_menu.h"
 #include "load_progress.h"
 #include "number_format.h"
 #include "number_separators.h"
@@ -83,6 +84,7 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     PlaceChildren();
     Graph->ShowNavigator(true);
 
+    DeviceMenu::applyRemembered(devices, *failures_);
     Analyzer = new TDTMF(nullptr, std::move(devices));
     Analyzer->setTriggerOff_Time_ms(2000);
     Analyzer->setFFT_noise(0);

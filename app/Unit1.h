@@ -14,6 +14,7 @@
 #include <memory>
 
 class AnchorLayout;
+class DeviceMenu;
 class LoadProgressView;
 class QCheckBox;
 class QFileDialog;
@@ -78,6 +79,8 @@ public:
     QCheckBox* CheckBox6 = nullptr;
     QFileDialog* od = nullptr;
     TShape* TriggerBox = nullptr; // the trigger indicator
+
+    DeviceMenu* Devices_ = nullptr; // the level bar's context menu of sound devices
 
     QString PanelText(int index) const;
     FailureNotice& Failures() { return *failures_; }

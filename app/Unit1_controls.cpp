@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "anchor_layout.h"
+#include "device_menu.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -167,6 +168,7 @@ void TForm1::CreatePanel2Controls()
     MakeGreyText(level);
     level->setFixedSize(PanelWidth - 2 - 153, level->height()); // as the status panels
     lay.add(level, QRect(153, 158, PanelWidth - 2 - 153, level->height()), leftBottom);
+    Devices_ = new DeviceMenu(*this, {ind1, ind2, level});
 
     tr = new QSlider(Qt::Horizontal, Panel2);
     tr->setRange(0, 100);

@@ -1,6 +1,7 @@
 // Program entry: the main window on the system's default sound devices, in Russian.
 #include "Unit1.h"
 #include "display_check.h"
+#include "platform/quit_on_signal.h"
 #include "window_language.h"
 
 #include <QApplication>
@@ -75,6 +76,12 @@ int main(int argc, char** argv)
     }
     InstallWindowTranslations(app);
     TForm1 Form1(Devices::qtDefaults());
+    // SIGINT, SIGTERM and SIGHUP close the window as its close button does: the component
+    // finishes an open recording first.
+    QuitOnSignal quitOnSignal([&Form1] {
+        Form1.close();
+        QCoreApplication::quit();
+    });
     Form1.show();
     return app.exec();
 }

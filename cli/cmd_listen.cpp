@@ -2,9 +2,10 @@
 #include "TDTMF.h"
 #include "block_decoder.h"
 #include "cli_args.h"
+#include "cli_devices.h"
 #include "commands.h"
 #include "listen_keys.h"
-#include "quit_on_signal.h"
+#include "platform/quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -19,10 +20,12 @@ const char* const ListenHelp =
     "\n"
     "Analyses the default recording device (44100 Hz, 8-bit, mono) as the window program does and\n"
     "prints one line per key press, when it is recognised: <seconds since the start> <key>. The\n"
-    "keys are recognised by the receiver of decode. Ctrl-C stops cleanly; an open recording is\n"
-    "finished first.\n"
+    "keys are recognised by the receiver of decode. Ctrl-C, SIGTERM, SIGHUP and a closed standard\n"
+    "output stop cleanly (exit status 0); an open recording is finished first. A device that\n"
+    "fails is reported on standard error and tried again every 2 s until it is back.\n"
     "\n"
     "options:\n"
+    "  --input NAME     the recording device by name or description (dtmfscope-cli devices)\n"
     "  --levels         once a second also print the level, noise level and fundamental tone\n"
     "  --record         record loud passages behind the level trigger into dd.mm.yyyy_hh-mm-ss.wav\n"
     "                   files in the current directory, as the window's \"record sound\" does\n"
@@ -35,16 +38,24 @@ const char* const ListenHelp =
     "  -h, --help       this text\n";
 
 namespace {
+// A reader that went away (a closed pipe) ends listening as Ctrl-C does.
+void checkOutput()
+{
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        QCoreApplication::quit();
+}
+
 void say(const std::string& text)
 {
     std::fputs((text + "\n").c_str(), stdout);
-    std::fflush(stdout);
+    checkOutput();
 }
 } // namespace
 
 int runListen(const Args& args)
 {
-    ParsedArgs a(args, {{"levels", 0, false},
+    ParsedArgs a(args, {{"input", 0, true},
+                        {"levels", 0, false},
                         {"record", 0, false},
                         {"threshold", 0, true},
                         {"quiet-ms", 0, true},
@@ -64,20 +75,18 @@ int runListen(const Args& args)
     QCoreApplication app(cliArgc(), cliArgv());
     std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     QuitOnSignal quitOnSignal;
-    int status = 0;
 
-    auto dtmf = std::make_unique<TDTMF>(nullptr);
+    Devices devices = Devices::qtDefaults();
+    devices.input->setDeviceName(ChosenDevice(AudioDirection::Recording, a.value("input")));
+    auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));
     if (!dtmf->captureOpen()) {
         QString why = dtmf->lastFailure();
-        throw CliFailure("cannot capture from the default recording device" +
+        throw CliFailure("cannot capture from the recording device" +
                          (why.isEmpty() ? std::string() : ": " + why.toStdString()));
     }
-    QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [&](TDTMF*, const QString& message) {
+    // A device that goes away is tried again by the component; its loss and return are told.
+    QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [](TDTMF*, const QString& message) {
         std::fprintf(stderr, "dtmfscope-cli listen: %s\n", message.toLocal8Bit().constData());
-        if (!dtmf->captureOpen()) { // the device went away: nothing more to listen to
-            status = 1;
-            QCoreApplication::quit();
-        }
     });
     dtmf->setTriggerOff_Threshold_Sound(threshold);
     dtmf->setTriggerOff_Time_ms(quietMs);
@@ -126,7 +135,7 @@ int runListen(const Args& args)
         QObject::connect(&levelTimer, &QTimer::timeout, &app, [&] {
             std::printf("level %d %%  noise %.2f dB  tone %.0f Hz %.2f dB\n", lastLevel, lastNoise, lastF0,
                         lastA0);
-            std::fflush(stdout);
+            checkOutput();
         });
         levelTimer.start(1000);
     }
@@ -150,5 +159,5 @@ int runListen(const Args& args)
     dtmf.reset();
     if (recording)
         say("recorded " + name);
-    return status;
+    return 0;
 }

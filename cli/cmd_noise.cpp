@@ -3,8 +3,9 @@
 #include "bit_file.h"
 #include "capture_stream.h"
 #include "cli_args.h"
+#include "cli_devices.h"
 #include "commands.h"
-#include "quit_on_signal.h"
+#include "platform/quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -24,6 +25,7 @@ const char* const NoiseHelp =
     "8-bit samples from standard input).\n"
     "\n"
     "options:\n"
+    "  --input NAME   the recording device by name or description (dtmfscope-cli devices)\n"
     "  --block N      bits per report (GenRandom_NoiseSoundCard_BufSize, default 50000)\n"
     "  --bits FILE    append every completed block's bits to FILE, one byte 0 or 1 per bit, as\n"
     "                 test.dat gets them\n"
@@ -32,9 +34,11 @@ const char* const NoiseHelp =
 
 int runNoise(const Args& args)
 {
-    ParsedArgs a(args, {{"block", 0, true}, {"bits", 0, true}, {"count", 0, true}});
+    ParsedArgs a(args, {{"input", 0, true}, {"block", 0, true}, {"bits", 0, true}, {"count", 0, true}});
     if (a.operands().size() > 1)
         throw UsageError("noise takes at most one FILE");
+    if (a.has("input") && !a.operands().empty())
+        throw UsageError("--input NAME and FILE exclude each other");
     const int block = int(a.intValue("block", 50000, 1, 1000000));
     const long long count = a.intValue("count", 0, 0, 1LL << 40);
     const std::string bitsFile = a.value("bits");
@@ -46,12 +50,14 @@ int runNoise(const Args& args)
     Devices devices;
     if (fromFile)
         input = std::make_unique<CaptureStream>(a.operands()[0]); // fails here for a bad file
-    else
+    else {
         devices = Devices::qtDefaults();
+        devices.input->setDeviceName(ChosenDevice(AudioDirection::Recording, a.value("input")));
+    }
     auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));
     if (!fromFile && !dtmf->captureOpen()) {
         QString why = dtmf->lastFailure();
-        throw CliFailure("cannot capture from the default recording device" +
+        throw CliFailure("cannot capture from the recording device" +
                          (why.isEmpty() ? std::string() : ": " + why.toStdString()));
     }
     dtmf->setGenRandom_NoiseSoundCard_BufSize(block);

@@ -1,8 +1,9 @@
 // send: a key sequence through the component's sender, played or rendered to a WAV file.
 #include "TDTMF.h"
 #include "cli_args.h"
+#include "cli_devices.h"
 #include "commands.h"
-#include "quit_on_signal.h"
+#include "platform/quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -13,18 +14,18 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform/qt_tone_output.h"
-
 const char* const SendHelp =
     "usage: dtmfscope-cli send [options] KEYS\n"
     "\n"
     "Sends the keys (1234567890*#abcd, letters in either case) as the window's sender does: one key\n"
     "per 310 ms slot, a tone burst of --duration ms at --volume percent, 22050 Hz 8-bit mono, on the\n"
-    "default output device; any other character is a silent slot. With -o the sequence is rendered\n"
-    "into a WAV file instead, each burst at the start of its slot, silence (128) between them.\n"
+    "default playback device; any other character is a silent slot. With -o the sequence is\n"
+    "rendered into a WAV file instead, each burst at the start of its slot, silence (128) between\n"
+    "them.\n"
     "\n"
     "options:\n"
-    "  -o, --output FILE   write FILE.wav instead of playing\n"
+    "  -o, --file FILE     write FILE.wav instead of playing\n"
+    "  --output NAME       the playback device by name or description (dtmfscope-cli devices)\n"
     "  --volume N          amplitude of each tone in percent (DTMF_volume, default 90)\n"
     "  --duration MS       burst length in ms (DTMF_duration_ms, default 95)\n"
     "  -h, --help          this text\n";
@@ -96,7 +97,8 @@ void render(TDTMF& dtmf, CapturedTones& tones, const std::string& path)
 
 int runSend(const Args& args)
 {
-    ParsedArgs a(args, {{"output", 'o', true}, {"volume", 0, true}, {"duration", 0, true}});
+    ParsedArgs a(args,
+                 {{"file", 'o', true}, {"output", 0, true}, {"volume", 0, true}, {"duration", 0, true}});
     if (a.operands().size() != 1 || a.operands()[0].empty())
         throw UsageError(a.operands().empty() ? "send needs KEYS"
                                               : "send takes one KEYS argument (quote it)");
@@ -106,7 +108,9 @@ int runSend(const Args& args)
 
     QCoreApplication app(cliArgc(), cliArgv());
     std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
-    if (a.has("output")) {
+    if (a.has("file") && a.has("output"))
+        throw UsageError("-o FILE and --output NAME exclude each other");
+    if (a.has("file")) {
         auto captured = std::make_unique<CapturedTones>();
         CapturedTones& tones = *captured;
         Devices devices;
@@ -115,14 +119,13 @@ int runSend(const Args& args)
         dtmf.setDTMF_volume(volume);
         dtmf.setDTMF_duration_ms(duration);
         dtmf.setDTMF_keys(keys);
-        render(dtmf, tones, a.value("output"));
+        render(dtmf, tones, a.value("file"));
         return 0;
     }
 
     Devices devices;
-    devices.tone = makeQtToneOutput();
-    if (!devices.tone)
-        throw CliFailure("no playback device");
+    devices.tone = std::move(Devices::qtDefaults().tone);
+    devices.tone->setDeviceName(ChosenDevice(AudioDirection::Playback, a.value("output")));
     QuitOnSignal quitOnSignal;
     int status = 0;
     auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));

@@ -11,12 +11,16 @@ int runListen(const Args& args);
 int runAnalyze(const Args& args);
 int runSend(const Args& args);
 int runNoise(const Args& args);
+int runDevices(const Args& args);
+int runTone(const Args& args);
 
 extern const char* const DecodeHelp;
 extern const char* const ListenHelp;
 extern const char* const AnalyzeHelp;
 extern const char* const SendHelp;
 extern const char* const NoiseHelp;
+extern const char* const DevicesHelp;
+extern const char* const ToneHelp;
 
 // The window kind that an FFT_window name (dB_0 ... dB_92) selects; UsageError for another.
 int WindowKindByName(const std::string& name);

@@ -22,6 +22,8 @@ const char* const MainHelp =
     "  send KEYS        send a key sequence, or render it into a WAV file with -o\n"
     "  listen           live analysis of the default recording device, one line per key press\n"
     "  noise            random bits from the sound card's noise (or a file), with statistics\n"
+    "  tone             the sine test tone on a playback device, or into a WAV file with -o\n"
+    "  devices          the recording and playback devices that --input and --output name\n"
     "\n"
     "\"dtmfscope-cli COMMAND --help\" describes a command; \"dtmfscope-cli --version\" prints the\n"
     "version. Exit status: 0 success, 1 failure, 2 bad usage.\n";
@@ -35,14 +37,15 @@ struct Command {
 #ifdef DTMF_CLI_WITH_COMPONENT
 const Command Commands[] = {
     {"analyze", runAnalyze, &AnalyzeHelp}, {"decode", runDecode, &DecodeHelp}, {"send", runSend, &SendHelp},
-    {"listen", runListen, &ListenHelp},    {"noise", runNoise, &NoiseHelp},
+    {"listen", runListen, &ListenHelp},    {"noise", runNoise, &NoiseHelp},    {"tone", runTone, &ToneHelp},
+    {"devices", runDevices, &DevicesHelp},
 };
 #else
 // decode needs neither Qt nor the component, and a file of a few minutes takes less time to
 // decode than those libraries take to load: the other commands live in dtmfscope-cli-qt,
 // beside this program, which takes over the process (same pid, signals and exit status).
 const Command Commands[] = {{"decode", runDecode, &DecodeHelp}};
-const char* const ComponentCommands[] = {"analyze", "send", "listen", "noise"};
+const char* const ComponentCommands[] = {"analyze", "send", "listen", "noise", "tone", "devices"};
 
 int runComponentProgram(char** argv)
 {

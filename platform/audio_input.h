@@ -1,23 +1,37 @@
 #pragma once
-// Sound capture from the default recording device: 44100 Hz, 8-bit unsigned, mono.
+// Sound capture from a recording device: 44100 Hz, 8-bit unsigned, mono.
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <string>
 
 class AudioInput {
 public:
     // Called on the thread that opened the input (the main thread) with consecutive pieces of
     // the captured stream; `count` may be anything from 0 to the block size.
     using BlockHandler = std::function<void(const std::uint8_t* data, std::size_t count)>;
-    // Called once when the device fails to open or stops with an error.
-    using ErrorHandler = std::function<void(const std::string& message)>;
+    // Called on the same thread when the device cannot be used as asked (while opening, also
+    // when a named device is missing and the default takes its place) or stops with an error
+    // after it was opened (then once).
+    using ErrorHandler = std::function<void(const QString& message)>;
 
     virtual ~AudioInput() = default;
 
     // Starts capture. Returns false (and reports through onError) when no device could be used.
     virtual bool open(BlockHandler onBlock, ErrorHandler onError) = 0;
-    // Stops capture; no handler is called afterwards. Harmless when not open.
+    // Stops capture; no handler is called afterwards. Harmless when not open, and after an error.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    // True when an open device delivers sound without pause, so that a silence of several
+    // block periods means it is gone. A test's hand-fed input says false.
+    virtual bool deliversContinuously() const { return true; }
+
+    // The device that the next open() uses, by its name or description; empty: the system's
+    // default recording device.
+    void setDeviceName(const QString& name) { deviceName_ = name; }
+    const QString& deviceName() const { return deviceName_; }
+
+private:
+    QString deviceName_;
 };

@@ -16,6 +16,7 @@ struct Devices {
     std::unique_ptr<HttpClient> http;
     std::unique_ptr<Clock> clock;
 
-    // Qt Multimedia / Qt Network devices on the system defaults.
+    // The sound system's devices on its defaults (PulseAudio's own library where the program
+    // is built with it, Qt Multimedia elsewhere) and the Qt Network client.
     static Devices qtDefaults();
 };

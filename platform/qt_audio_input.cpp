@@ -7,6 +7,8 @@
 #include <QAudioSource>
 #include <QMediaDevices>
 
+#include "platform/qt_device_choice.h"
+
 QtAudioInput::QtAudioInput() = default;
 
 QtAudioInput::~QtAudioInput()
@@ -21,10 +23,13 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     onError_ = std::move(onError);
     errorReported_ = false;
 
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
+    QString notice;
+    const QAudioDevice device = QtAudioDeviceNamed(AudioDirection::Recording, deviceName(), &notice);
+    if (!notice.isEmpty() && onError_)
+        onError_(notice);
     if (device.isNull()) {
         if (onError_)
-            onError_("No recording device found: live analysis is off.");
+            onError_(tr("No recording device found: live analysis is off."));
         return false;
     }
     QAudioFormat format;
@@ -41,14 +46,13 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
             !errorReported_) {
             errorReported_ = true;
             if (onError_)
-                onError_("The recording device stopped with an error (" +
-                         std::to_string(int(source_->error())) + ").");
+                onError_(tr("The recording device stopped with an error (%1).").arg(int(source_->error())));
         }
     });
     stream_ = source_->start();
     if (!stream_ || source_->error() != QAudio::NoError) {
-        std::string message =
-            "The recording device \"" + device.description().toStdString() + "\" could not be opened.";
+        const QString message =
+            tr("The recording device \"%1\" could not be opened.").arg(device.description());
         source_.reset();
         stream_ = nullptr;
         if (onError_)

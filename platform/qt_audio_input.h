@@ -1,8 +1,10 @@
 #pragma once
-// Capture from the default recording device through Qt Multimedia (QAudioSource, push mode).
+// Capture through Qt Multimedia (QAudioSource, push mode), where PulseAudio's own library is not
+// used.
 #include "platform/audio_input.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 
@@ -23,7 +25,8 @@ private:
     void readAvailable();
 
     std::unique_ptr<QAudioSource> source_;
-    QIODevice* stream_ = nullptr; // owned by source_
+    // Owned by source_, which deletes it by itself when the device fails.
+    QPointer<QIODevice> stream_;
     BlockHandler onBlock_;
     ErrorHandler onError_;
     QByteArray buffer_;

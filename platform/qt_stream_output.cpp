@@ -1,5 +1,6 @@
 #include "platform/qt_stream_output.h"
 #include "platform/pcm_format.h"
+#include "platform/qt_device_choice.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -46,7 +47,7 @@ bool QtStreamOutput::start(int sampleRate, int bitsPerSample, Pull pull)
         return true;
     if (sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16) || !pull)
         return false;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    const QAudioDevice device = QtAudioDeviceNamed(AudioDirection::Playback, deviceName(), nullptr);
     if (device.isNull())
         return false;
     const QAudioFormat format = MonoPcmFormat(sampleRate, bitsPerSample);

@@ -1,5 +1,6 @@
 #include "platform/qt_tone_output.h"
 #include "platform/pcm_format.h"
+#include "platform/qt_device_choice.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -26,7 +27,7 @@ bool QtToneOutput::play(int sampleRate, int bitsPerSample, const std::vector<std
     if (sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16))
         return false;
 
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    const QAudioDevice device = QtAudioDeviceNamed(AudioDirection::Playback, deviceName(), nullptr);
     if (device.isNull())
         return false;
     const QAudioFormat format = MonoPcmFormat(sampleRate, bitsPerSample);

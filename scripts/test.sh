@@ -23,6 +23,7 @@ trap 'scripts/stop-audio.sh' EXIT
 export QT_QPA_PLATFORM=offscreen
 
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 -j2
+BUILD_DIR=$BUILD_DIR scripts/soak.sh 10 150 # the window through three sound-server restarts
 
 # The file readers' fuzz targets, briefly, on their seed corpus (a clang build of their own).
 scripts/fuzz.sh 30

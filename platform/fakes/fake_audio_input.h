@@ -6,15 +6,17 @@
 
 class FakeAudioInput : public AudioInput {
 public:
-    bool failOpen = false; // behave like a missing device
+    bool failOpen = false;   // behave like a missing device
+    bool continuous = false; // behave like a streaming device: silence of some blocks means loss
     int openCount = 0, closeCount = 0;
 
     bool open(BlockHandler onBlock, ErrorHandler onError) override
     {
         ++openCount;
+        onError_ = std::move(onError);
         if (failOpen) {
-            if (onError)
-                onError("fake: no recording device");
+            if (onError_)
+                onError_("fake: no recording device");
             return false;
         }
         onBlock_ = std::move(onBlock);
@@ -26,8 +28,10 @@ public:
         ++closeCount;
         open_ = false;
         onBlock_ = nullptr;
+        onError_ = nullptr;
     }
     bool isOpen() const override { return open_; }
+    bool deliversContinuously() const override { return continuous; }
 
     // Delivers bytes as the device would; ignored while closed.
     void feed(const std::vector<std::uint8_t>& bytes)
@@ -35,8 +39,15 @@ public:
         if (open_ && onBlock_)
             onBlock_(bytes.data(), bytes.size());
     }
+    // Stops with an error, as a device that went away does.
+    void fail(const QString& message)
+    {
+        if (open_ && onError_)
+            onError_(message);
+    }
 
 private:
     BlockHandler onBlock_;
+    ErrorHandler onError_;
     bool open_ = false;
 };

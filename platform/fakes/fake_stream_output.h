@@ -13,6 +13,7 @@ public:
         int starts = 0, stops = 0;
         int sampleRate = 0, bitsPerSample = 0; // of the last start
         bool failStart = false;                // behave like a device that cannot be opened
+        QString failure;                       // set by the test: the running device went away
     };
 
     std::shared_ptr<Record> record = std::make_shared<Record>();
@@ -20,6 +21,7 @@ public:
     bool start(int sampleRate, int bitsPerSample, Pull pull) override
     {
         ++record->starts;
+        record->failure.clear();
         record->sampleRate = sampleRate;
         record->bitsPerSample = bitsPerSample;
         if (record->failStart)
@@ -33,6 +35,7 @@ public:
         pull_ = nullptr;
     }
     bool isRunning() const override { return pull_ != nullptr; }
+    QString failure() const override { return record->failure; }
 
     // What the device would fetch next: `n` bytes in pieces of `piece` bytes. Empty when stopped.
     std::vector<std::uint8_t> fetch(std::size_t n, std::size_t piece = 4096)

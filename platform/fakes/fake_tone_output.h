@@ -17,6 +17,7 @@ public:
         std::vector<Play> plays; // accepted and refused ones
         int stops = 0;
         bool failPlay = false; // behave like a device that cannot be opened
+        QString failure;       // set by the test: the device went away while a buffer played
     };
 
     std::shared_ptr<Record> record = std::make_shared<Record>();
@@ -33,6 +34,7 @@ public:
         open_ = false;
     }
     bool isOpen() const override { return open_; }
+    QString failure() const override { return open_ ? record->failure : QString(); }
 
 private:
     bool open_ = false;

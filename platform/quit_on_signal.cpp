@@ -1,4 +1,4 @@
-#include "quit_on_signal.h"
+#include "platform/quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -10,6 +10,7 @@
 namespace {
 int pipeFds[2] = {-1, -1};
 volatile std::sig_atomic_t lastSignal = 0;
+constexpr int QuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void onSignal(int sig)
 {
@@ -20,33 +21,39 @@ void onSignal(int sig)
 }
 } // namespace
 
-QuitOnSignal::QuitOnSignal()
+QuitOnSignal::QuitOnSignal(std::function<void()> quit)
 {
     if (pipeFds[0] < 0 && ::pipe(pipeFds) == 0) {
         ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
         ::fcntl(pipeFds[1], F_SETFL, O_NONBLOCK);
+        ::fcntl(pipeFds[0], F_SETFD, FD_CLOEXEC);
+        ::fcntl(pipeFds[1], F_SETFD, FD_CLOEXEC);
     }
     if (pipeFds[0] < 0)
         return;
+    if (!quit)
+        quit = [] { QCoreApplication::quit(); };
     notifier_ = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
-    connect(notifier_.get(), &QSocketNotifier::activated, this, [] {
+    connect(notifier_.get(), &QSocketNotifier::activated, this, [quit] {
         char buf[16];
         while (::read(pipeFds[0], buf, sizeof buf) > 0) {
         }
-        QCoreApplication::quit();
+        quit();
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
+    for (int sig : QuitSignals)
+        ::sigaction(sig, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 QuitOnSignal::~QuitOnSignal()
 {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (int sig : QuitSignals)
+        std::signal(sig, SIG_DFL);
+    std::signal(SIGPIPE, SIG_DFL);
 }
 
 int QuitOnSignal::received()

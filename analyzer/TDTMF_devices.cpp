@@ -1,0 +1,146 @@
+// Devices that go away and come back, and the choice of devices.
+//
+// A recording device is lost when it reports an error or, while it should stream, delivers
+// nothing for SilentInputMs. Then the loss is reported once, the level drops to 0 (so the
+// trigger switches off after its quiet time and finishes an open recording, as after
+// silence), and the device is tried again every ReconnectIntervalMs without further reports
+// until data comes again, which is reported too. The test tone's output is watched the same
+// way; the sender opens its device for every key, so its failure and return show there.
+#include "TDTMF.h"
+
+#include "sine_generator.h"
+
+namespace {
+
+constexpr int SilentInputMs = 700; // about 15 blocks: a streaming device is never that quiet
+constexpr int FirstDataMs = 3000;  // an idle sound server may take 2 s to deliver its first block
+
+} // namespace
+
+bool TDTMF::OpenInput(bool quiet)
+{
+    quietOpen_ = quiet;
+    openingCapture_ = true;
+    const bool opened = devices_.input->open(
+        [this](const std::uint8_t* data, std::size_t count) { onCapturedData(data, count); },
+        [this](const QString& message) {
+            if (openingCapture_) {
+                if (!quietOpen_)
+                    reportFailure(message);
+                return;
+            }
+            // Out of the device's own signal: closing it there would pull the ground from under it.
+            QTimer::singleShot(0, this, [this, message] { CaptureLost(message); });
+        });
+    openingCapture_ = false;
+    captureFlowing_ = false;
+    lastCaptureMs_ = deviceClock_.elapsed();
+    return opened;
+}
+
+void TDTMF::CaptureLost(const QString& message)
+{
+    if (captureLost_ || !devices_.input || !devices_.input->isOpen())
+        return;
+    devices_.input->close();
+    assembler_.reset();
+    captureLost_ = true;
+    lastReconnectMs_ = deviceClock_.elapsed();
+    if (lossReported_)
+        return; // a retry that did not last: the loss is known already
+    lossReported_ = true;
+    reportFailure(tr("%1 Live analysis waits for the device to come back.").arg(message));
+    AnalysisState& st = state();
+    st.LevelPercent = 0;
+    emit GetTone(this, st.LevelPercent, st.NoiseLevel, st.a0, st.f0);
+}
+
+void TDTMF::TryReopenCapture()
+{
+    lastReconnectMs_ = deviceClock_.elapsed();
+    if (OpenInput(true))
+        captureLost_ = false; // back once data comes (onCapturedData says so)
+}
+
+void TDTMF::WatchDevices()
+{
+    const qint64 now = deviceClock_.elapsed();
+    if (devices_.input) {
+        if (captureLost_) {
+            if (now - lastReconnectMs_ >= ReconnectIntervalMs)
+                TryReopenCapture();
+        } else if (devices_.input->isOpen() && devices_.input->deliversContinuously() &&
+                   now - lastCaptureMs_ > (captureFlowing_ ? SilentInputMs : FirstDataMs)) {
+            CaptureLost(tr("The recording device delivers no sound."));
+        }
+    }
+    WatchSineOutput();
+    if (devices_.tone && KeysPending && !toneLost_) {
+        const QString why = devices_.tone->failure();
+        if (!why.isEmpty()) {
+            toneLost_ = true;
+            devices_.tone->stop();
+            reportFailure(tr("The playback device stopped: %1. DTMF keys are not sent.").arg(why));
+        }
+    }
+}
+
+void TDTMF::WatchSineOutput()
+{
+    if (!genSinusStart_ || !devices_.stream || !sine_)
+        return;
+    const qint64 now = deviceClock_.elapsed();
+    if (!sineLost_) {
+        const QString why = sine_->running() ? devices_.stream->failure() : QString();
+        if (why.isEmpty())
+            return;
+        sine_->stop();
+        sineLost_ = true;
+        lastSineTryMs_ = now;
+        reportFailure(
+            tr("The playback device stopped: %1. The test tone waits for it to come back.").arg(why));
+        return;
+    }
+    if (now - lastSineTryMs_ < ReconnectIntervalMs)
+        return;
+    lastSineTryMs_ = now;
+    if (sine_->start(state().Sine.GenBits)) {
+        sineLost_ = false;
+        reportFailure(tr("The playback device is back: the test tone plays again."));
+    }
+}
+
+void TDTMF::SelectRecordingDevice(const QString& name)
+{
+    if (!devices_.input)
+        return;
+    devices_.input->setDeviceName(name);
+    if (!devices_.input->isOpen() && !captureLost_)
+        return; // capture is closed: taken when it opens
+    devices_.input->close();
+    assembler_.reset();
+    captureLost_ = false;
+    lossReported_ = false;
+    if (!OpenInput(false)) {
+        captureLost_ = true;
+        lossReported_ = true;
+        lastReconnectMs_ = deviceClock_.elapsed();
+    }
+}
+
+void TDTMF::SelectPlaybackDevice(const QString& name)
+{
+    if (devices_.tone)
+        devices_.tone->setDeviceName(name); // used from the next key on
+    if (!devices_.stream)
+        return;
+    devices_.stream->setDeviceName(name);
+    if (sine_ && sine_->running()) {
+        sine_->stop();
+        if (!sine_->start(state().Sine.GenBits)) {
+            sineLost_ = true;
+            lastSineTryMs_ = deviceClock_.elapsed();
+            reportFailure(tr("The playback device could not be opened: the test tone is off."));
+        }
+    }
+}

@@ -1,0 +1,195 @@
+#include "platform/pulse_audio.h"
+
+#include "analyzer/dsp/capture_format.h"
+#include "platform/pulse_stream.h"
+
+#include <QByteArray>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A failure callback that keeps the first reason for the main thread to ask about.
+std::function<void(const QString&)> KeepFailure(std::shared_ptr<QString> failure,
+                                                std::shared_ptr<QMutex> mutex)
+{
+    return [failure, mutex](const QString& why) {
+        QMutexLocker lock(mutex.get());
+        if (failure->isEmpty())
+            *failure = why;
+    };
+}
+
+} // namespace
+
+// --- capture ---------------------------------------------------------------------------------
+
+PulseAudioInput::PulseAudioInput() = default;
+
+PulseAudioInput::~PulseAudioInput()
+{
+    close();
+}
+
+bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
+{
+    close();
+    onBlock_ = std::move(onBlock);
+    onError_ = std::move(onError);
+    QString notice;
+    const QString device = ResolveAudioDevice(AudioDirection::Recording, deviceName(), &notice);
+    if (!notice.isEmpty() && onError_)
+        onError_(notice);
+
+    const quint64 generation = ++generation_;
+    PulseStream::Callbacks callbacks;
+    callbacks.captured = [this, generation](const std::uint8_t* data, std::size_t count) {
+        QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(count));
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, bytes] {
+                if (generation == generation_ && onBlock_)
+                    onBlock_(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                             std::size_t(bytes.size()));
+            },
+            Qt::QueuedConnection);
+    };
+    callbacks.failed = [this, generation](const QString& why) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, why] {
+                if (generation == generation_ && onError_)
+                    onError_(tr("The recording device stopped: %1.").arg(why));
+            },
+            Qt::QueuedConnection);
+    };
+    PulseStream::Format format;
+    format.sampleRate = CaptureSampleRate;
+    format.bitsPerSample = 8;
+    format.bufferBytes = CaptureBlockSize; // about 46 ms: one analysis block per delivery
+    QString error;
+    stream_ = PulseStream::open(AudioDirection::Recording, device, format, std::move(callbacks), error);
+    if (!stream_) {
+        if (onError_)
+            onError_(tr("No recording device could be opened: %1.").arg(error));
+        return false;
+    }
+    return true;
+}
+
+void PulseAudioInput::close()
+{
+    ++generation_;
+    stream_.reset();
+}
+
+bool PulseAudioInput::isOpen() const
+{
+    return stream_ != nullptr;
+}
+
+// --- continuous playback ---------------------------------------------------------------------
+
+PulseStreamOutput::PulseStreamOutput() = default;
+
+PulseStreamOutput::~PulseStreamOutput()
+{
+    stop();
+}
+
+bool PulseStreamOutput::start(int sampleRate, int bitsPerSample, Pull pull)
+{
+    if (stream_)
+        return true;
+    if (sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16) || !pull)
+        return false;
+    {
+        QMutexLocker lock(mutex_.get());
+        failure_->clear();
+    }
+    const QString device = ResolveAudioDevice(AudioDirection::Playback, deviceName(), nullptr);
+    PulseStream::Callbacks callbacks;
+    callbacks.pull = std::move(pull);
+    callbacks.failed = KeepFailure(failure_, mutex_);
+    PulseStream::Format format;
+    format.sampleRate = sampleRate;
+    format.bitsPerSample = bitsPerSample;
+    format.bufferBytes = std::size_t(sampleRate) * std::size_t(bitsPerSample / 8) * QueuedMs / 1000;
+    QString error;
+    stream_ = PulseStream::open(AudioDirection::Playback, device, format, std::move(callbacks), error);
+    return stream_ != nullptr;
+}
+
+void PulseStreamOutput::stop()
+{
+    stream_.reset();
+}
+
+bool PulseStreamOutput::isRunning() const
+{
+    return stream_ != nullptr;
+}
+
+QString PulseStreamOutput::failure() const
+{
+    QMutexLocker lock(mutex_.get());
+    return *failure_;
+}
+
+// --- one buffer ------------------------------------------------------------------------------
+
+PulseToneOutput::PulseToneOutput() = default;
+
+PulseToneOutput::~PulseToneOutput()
+{
+    stop();
+}
+
+bool PulseToneOutput::play(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples)
+{
+    stop();
+    if (samples.empty())
+        return true;
+    if (sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16))
+        return false;
+    {
+        QMutexLocker lock(mutex_.get());
+        failure_->clear();
+    }
+    const QString device = ResolveAudioDevice(AudioDirection::Playback, deviceName(), nullptr);
+    auto buffer = std::make_shared<std::vector<std::uint8_t>>(samples);
+    auto at = std::make_shared<std::size_t>(0);
+    PulseStream::Callbacks callbacks;
+    callbacks.pull = [buffer, at](std::uint8_t* dst, std::size_t maxBytes) {
+        const std::size_t n = std::min(maxBytes, buffer->size() - *at);
+        std::memcpy(dst, buffer->data() + *at, n);
+        *at += n;
+        return n;
+    };
+    callbacks.failed = KeepFailure(failure_, mutex_);
+    PulseStream::Format format;
+    format.sampleRate = sampleRate;
+    format.bitsPerSample = bitsPerSample;
+    format.startAtOnce = true; // a short burst must not wait for a full buffer
+    QString error;
+    stream_ = PulseStream::open(AudioDirection::Playback, device, format, std::move(callbacks), error);
+    return stream_ != nullptr;
+}
+
+void PulseToneOutput::stop()
+{
+    stream_.reset();
+}
+
+bool PulseToneOutput::isOpen() const
+{
+    return stream_ != nullptr;
+}
+
+QString PulseToneOutput::failure() const
+{
+    QMutexLocker lock(mutex_.get());
+    return *failure_;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Capture and playback through PulseAudio's own library: the devices the program uses where
+// that library is there (see pulse_stream.h for why not Qt Multimedia's).
+#include "platform/audio_input.h"
+#include "platform/stream_output.h"
+#include "platform/tone_output.h"
+
+#include <QMutex>
+#include <QObject>
+
+#include <memory>
+
+class PulseStream;
+
+// Capture; the blocks and the failure are handed to the thread that opened it (the main thread).
+class PulseAudioInput : public QObject, public AudioInput {
+    Q_OBJECT
+public:
+    PulseAudioInput();
+    ~PulseAudioInput() override;
+
+    bool open(BlockHandler onBlock, ErrorHandler onError) override;
+    void close() override;
+    bool isOpen() const override;
+
+private:
+    std::unique_ptr<PulseStream> stream_;
+    BlockHandler onBlock_;
+    ErrorHandler onError_;
+    quint64 generation_ = 0; // what a closed stream still had in flight is dropped
+};
+
+// Continuous playback; `pull` runs on the stream's own thread.
+class PulseStreamOutput : public StreamOutput {
+public:
+    PulseStreamOutput();
+    ~PulseStreamOutput() override;
+
+    bool start(int sampleRate, int bitsPerSample, Pull pull) override;
+    void stop() override;
+    bool isRunning() const override;
+    QString failure() const override;
+
+    static constexpr int QueuedMs = 300; // sound queued ahead of what is heard
+
+private:
+    std::unique_ptr<PulseStream> stream_;
+    std::shared_ptr<QString> failure_ = std::make_shared<QString>();
+    std::shared_ptr<QMutex> mutex_ = std::make_shared<QMutex>();
+};
+
+// One buffer at a time; each play() makes a new stream on the device chosen at that moment.
+class PulseToneOutput : public ToneOutput {
+public:
+    PulseToneOutput();
+    ~PulseToneOutput() override;
+
+    bool play(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples) override;
+    void stop() override;
+    bool isOpen() const override;
+    QString failure() const override;
+
+private:
+    std::unique_ptr<PulseStream> stream_;
+    std::shared_ptr<QString> failure_ = std::make_shared<QString>();
+    std::shared_ptr<QMutex> mutex_ = std::make_shared<QMutex>();
+};

@@ -1,0 +1,159 @@
+// The PulseAudio devices on the private server's null sinks: lists and choice by name, and
+// capture and playback through a server that is killed and started again.
+#include "event_loop.h"
+#include "platform/audio_devices.h"
+#include "platform/pulse_audio.h"
+#include "platform/qt_audio_input.h"
+#include "sound_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+namespace {
+
+bool HaveServer()
+{
+    QString error;
+    return !ListAudioDevices(AudioDirection::Recording, &error).isEmpty();
+}
+
+#define REQUIRE_SERVER()                                                                                     \
+    if (!HaveServer())                                                                                       \
+    GTEST_SKIP() << "no sound server (scripts/start-audio.sh)"
+
+// A capture that keeps the loudest sample it saw and every error.
+struct Capture {
+    PulseAudioInput input;
+    std::size_t bytes = 0;
+    int peak = 0;
+    QStringList errors;
+
+    bool open(const QString& device = {})
+    {
+        input.setDeviceName(device);
+        return input.open(
+            [this](const std::uint8_t* d, std::size_t n) {
+                bytes += n;
+                for (std::size_t i = 0; i < n; ++i)
+                    peak = std::max(peak, std::abs(int(d[i]) - 128));
+            },
+            [this](const QString& m) { errors << m; });
+    }
+};
+
+// A square wave at full scale, 16-bit, for as long as it is pulled.
+std::size_t Square(std::uint8_t* dst, std::size_t n)
+{
+    for (std::size_t i = 0; i + 1 < n; i += 2) {
+        const std::int16_t v = (i / 2 / 50) % 2 ? 20000 : -20000;
+        dst[i] = std::uint8_t(v & 0xFF);
+        dst[i + 1] = std::uint8_t((v >> 8) & 0xFF);
+    }
+    return n & ~std::size_t(1);
+}
+
+} // namespace
+
+TEST(AudioDeviceChoice, NameOrDescriptionExactFirstThenAnyCase)
+{
+    const QList<AudioDeviceInfo> devices = {{"loopmic", "LoopMic", true},
+                                            {"nullsink.monitor", "Monitor of NullSink", false},
+                                            {"LOOPMIC", "Other", false}};
+    const struct {
+        const char* wanted;
+        int index;
+    } cases[] = {
+        {"loopmic", 0},          {"LOOPMIC", 2}, // an exact name beats a match in another case
+        {"LoopMic", 0},          {"monitor of nullsink", 1},
+        {"nullsink.MONITOR", 1}, {"Other", 2},
+        {"nosuch", -1},          {"", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindAudioDevice(devices, c.wanted), c.index) << c.wanted;
+}
+
+TEST(PulseAudio, ListsTheNullSinkAndItsMicrophoneAsDefaults)
+{
+    REQUIRE_SERVER();
+    const auto rec = ListAudioDevices(AudioDirection::Recording);
+    const auto play = ListAudioDevices(AudioDirection::Playback);
+    const int mic = FindAudioDevice(rec, "LoopMic"), sink = FindAudioDevice(play, "NullSink");
+    ASSERT_GE(mic, 0);
+    ASSERT_GE(sink, 0);
+    EXPECT_EQ(rec[mic].name, "loopmic");
+    EXPECT_TRUE(rec[mic].isDefault);
+    EXPECT_EQ(play[sink].name, "nullsink");
+    EXPECT_TRUE(play[sink].isDefault);
+    EXPECT_EQ(std::count_if(rec.begin(), rec.end(), [](const auto& d) { return d.isDefault; }), 1);
+}
+
+// What plays on one sink is heard on its own monitor only: the name picks the device.
+TEST(PulseAudio, ChosenDevicesPlayAndRecordWhereTheyAreNamed)
+{
+    REQUIRE_SERVER();
+    SecondSink other;
+    ASSERT_TRUE(other.ok());
+    PulseStreamOutput out;
+    out.setDeviceName("OtherSink");
+    ASSERT_TRUE(out.start(44100, 16, Square));
+    Capture onOther, onDefault;
+    ASSERT_TRUE(onOther.open("othersink.monitor"));
+    ASSERT_TRUE(onDefault.open());
+    waitUntil([&] { return onOther.bytes > 44100 && onDefault.bytes > 44100; }, 5000);
+    out.stop();
+    EXPECT_GT(onOther.peak, 60) << "the tone did not reach the chosen sink";
+    EXPECT_LT(onDefault.peak, 5) << "the tone reached the default sink";
+    EXPECT_TRUE(onOther.errors.isEmpty() && onDefault.errors.isEmpty());
+}
+
+TEST(PulseAudio, MissingNamedInputFallsBackToTheDefaultAndSaysSo)
+{
+    REQUIRE_SERVER();
+    Capture c;
+    ASSERT_TRUE(c.open("NoSuchMic"));
+    ASSERT_EQ(c.errors.size(), 1);
+    EXPECT_TRUE(c.errors[0].contains("NoSuchMic")) << c.errors[0].toStdString();
+    EXPECT_TRUE(waitUntil([&] { return c.bytes > 0; }, 3000));
+}
+
+// Capture and playback fail at once when the server dies, close without harm, and new ones
+// work as soon as it is back. Qt's own input shows the failure too and closes without a crash.
+TEST(PulseAudio, ServerThatDiesAndReturnsIsUsableAgain)
+{
+    REQUIRE_SERVER();
+    Capture c;
+    QtAudioInput qt;
+    QStringList qtErrors;
+    ASSERT_TRUE(c.open());
+    ASSERT_TRUE(qt.open([](const std::uint8_t*, std::size_t) {}, [&](const QString& m) { qtErrors << m; }));
+    PulseStreamOutput out;
+    ASSERT_TRUE(out.start(44100, 16, Square));
+    ASSERT_TRUE(waitUntil([&] { return c.bytes > 4096; }, 3000));
+
+    ASSERT_TRUE(KillSoundServer());
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return !c.errors.isEmpty() && !out.failure().isEmpty(); }, 2000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(c.errors.size(), 1);
+    waitUntil([&] { return !qtErrors.isEmpty(); }, 1000);
+    EXPECT_FALSE(qtErrors.isEmpty());
+    c.input.close();
+    qt.close(); // crashed here: Qt had deleted the stream the input still pointed at
+    out.stop();
+    EXPECT_FALSE(c.open()) << "no server: the open must fail at once";
+
+    ASSERT_TRUE(StartSoundServer());
+    c.errors.clear();
+    c.bytes = 0;
+    ASSERT_TRUE(c.open()) << c.errors.join(" | ").toStdString();
+    EXPECT_TRUE(waitUntil([&] { return c.bytes > 4096; }, 5000));
+    ASSERT_TRUE(out.start(44100, 16, Square));
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(out.failure().isEmpty()) << out.failure().toStdString();
+}
