@@ -173,7 +173,7 @@ void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
         captureFlowing_ = true;
     if (lossReported_ && count > 0) {
         lossReported_ = false;
-        reportFailure(tr("The recording device is back: live analysis goes on."));
+        reportNotice(tr("The recording device is back: live analysis goes on."));
     }
     // The stream is cut into consecutive blocks so that nothing captured is lost. A failing
     // block (a handler's exception) is reported and capture goes on with the next one: an

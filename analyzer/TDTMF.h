@@ -167,6 +167,8 @@ signals:
     // GetTone and Key; `ok` false when it could not be read).
     void FileLoadProgress(TDTMF* Sender, const QString& path, int percent);
     void FileLoaded(TDTMF* Sender, const QString& path, bool ok);
+    // News that is no failure: a lost device is back, test.dat can be written again.
+    void Notice(TDTMF* Sender, const QString& message);
     // Something failed that the user should know about (device missing, file unreadable, ...).
     void Failure(TDTMF* Sender, const QString& message);
 
@@ -175,6 +177,7 @@ private:
     void CloseCapture();
     void onCapturedData(const std::uint8_t* data, std::size_t count);
     void reportFailure(const QString& message);
+    void reportNotice(const QString& message) { emit Notice(this, message); }
     void reportRepeatingFailure(const QString& message);
 
     // Loss and return of the devices (TDTMF_devices.cpp).

@@ -106,7 +106,7 @@ void TDTMF::WatchSineOutput()
     lastSineTryMs_ = now;
     if (sine_->start(state().Sine.GenBits)) {
         sineLost_ = false;
-        reportFailure(tr("The playback device is back: the test tone plays again."));
+        reportNotice(tr("The playback device is back: the test tone plays again."));
     }
 }
 

@@ -77,7 +77,7 @@ void TDTMF::SaveNoiseBlock(const TBSeries& bits)
     if (r.ok) {
         if (noiseFileFailureReported_) {
             noiseFileFailureReported_ = false;
-            reportFailure(tr("Noise bits are saved to %1 again").arg(QDir::toNativeSeparators(path)));
+            reportNotice(tr("Noise bits are saved to %1 again").arg(QDir::toNativeSeparators(path)));
         }
         return;
     }

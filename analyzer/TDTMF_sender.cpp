@@ -67,7 +67,7 @@ void TDTMF::PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<
         toneLost_ = true;
     } else if (toneLost_) {
         toneLost_ = false;
-        reportFailure(tr("The playback device is back: DTMF keys are sent again."));
+        reportNotice(tr("The playback device is back: DTMF keys are sent again."));
     }
 }
 

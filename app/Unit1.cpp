@@ -107,6 +107,8 @@ void TForm1::ConnectAnalyzer()
     connect(Analyzer, &TDTMF::RecordSound, this, &TForm1::AnalyzerRecordSound);
     connect(Analyzer, &TDTMF::TriggerOffGSA, this, &TForm1::AnalyzerTriggerOffGSA);
     connect(Analyzer, &TDTMF::Failure, this, &TForm1::AnalyzerFailure);
+    connect(Analyzer, &TDTMF::Notice, this,
+            [this](TDTMF*, const QString& message) { failures_->inform(message); });
     connect(Analyzer, &TDTMF::RecordingFinished, this, [this](TDTMF*, const QString& path) {
         failures_->inform(QStringLiteral("Запись сохранена: %1").arg(QDir::toNativeSeparators(path)));
     });

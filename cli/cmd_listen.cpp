@@ -85,6 +85,9 @@ int runListen(const Args& args)
                          (why.isEmpty() ? std::string() : ": " + why.toStdString()));
     }
     // A device that goes away is tried again by the component; its loss and return are told.
+    QObject::connect(dtmf.get(), &TDTMF::Notice, &app, [](TDTMF*, const QString& message) {
+        std::fprintf(stderr, "dtmfscope-cli listen: %s\n", message.toLocal8Bit().constData());
+    });
     QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [](TDTMF*, const QString& message) {
         std::fprintf(stderr, "dtmfscope-cli listen: %s\n", message.toLocal8Bit().constData());
     });

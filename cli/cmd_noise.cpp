@@ -66,6 +66,9 @@ int runNoise(const Args& args)
     long long reports = 0;
     bool stop = false;
     std::string failure;
+    QObject::connect(dtmf.get(), &TDTMF::Notice, &app, [](TDTMF*, const QString& message) {
+        std::fprintf(stderr, "dtmfscope-cli noise: %s\n", message.toLocal8Bit().constData());
+    });
     QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [&](TDTMF*, const QString& message) {
         if (fromFile && message.contains("recording device"))
             return; // the file takes the device's place

@@ -129,6 +129,9 @@ int runSend(const Args& args)
     QuitOnSignal quitOnSignal;
     int status = 0;
     auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));
+    QObject::connect(dtmf.get(), &TDTMF::Notice, &app, [](TDTMF*, const QString& message) {
+        std::fprintf(stderr, "dtmfscope-cli send: %s\n", message.toLocal8Bit().constData());
+    });
     QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [&](TDTMF*, const QString& message) {
         if (message.contains("recording device"))
             return; // no capture is asked for here

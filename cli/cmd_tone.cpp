@@ -147,6 +147,9 @@ int runTone(const Args& args)
     QuitOnSignal quitOnSignal;
     auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));
     setUp(*dtmf, freq, bits, seconds);
+    QObject::connect(dtmf.get(), &TDTMF::Notice, &app, [](TDTMF*, const QString& message) {
+        std::fprintf(stderr, "dtmfscope-cli tone: %s\n", message.toLocal8Bit().constData());
+    });
     QObject::connect(dtmf.get(), &TDTMF::Failure, &app, [](TDTMF*, const QString& message) {
         if (message.contains("recording device"))
             return; // no capture is asked for here

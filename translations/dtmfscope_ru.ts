@@ -2,6 +2,86 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AudioDevices</name>
+    <message>
+        <source>The recording device &quot;%1&quot; is not there: the default recording device is used.</source>
+        <translation>Устройства записи «%1» нет: используется устройство записи по умолчанию.</translation>
+    </message>
+    <message>
+        <source>The playback device &quot;%1&quot; is not there: the default playback device is used.</source>
+        <translation>Устройства воспроизведения «%1» нет: используется устройство воспроизведения по умолчанию.</translation>
+    </message>
+    <message>
+        <source>the sound server did not answer</source>
+        <translation>звуковой сервер не ответил</translation>
+    </message>
+    <message>
+        <source>cannot list the sound devices: %1</source>
+        <translation>не удаётся получить список звуковых устройств: %1</translation>
+    </message>
+    <message>
+        <source>no sound devices found</source>
+        <translation>звуковые устройства не найдены</translation>
+    </message>
+    <message>
+        <source>The %1 device &quot;%2&quot; is not there: the default one is used.</source>
+        <translation>Устройства %1 «%2» нет: используется устройство по умолчанию.</translation>
+    </message>
+    <message>
+        <source>recording</source>
+        <translation>записи</translation>
+    </message>
+    <message>
+        <source>playback</source>
+        <translation>воспроизведения</translation>
+    </message>
+</context>
+<context>
+    <name>PulseAudio</name>
+    <message>
+        <source>cannot start the sound system&apos;s thread</source>
+        <translation>не удаётся запустить поток звуковой системы</translation>
+    </message>
+    <message>
+        <source>cannot talk to the sound server</source>
+        <translation>нет связи со звуковым сервером</translation>
+    </message>
+    <message>
+        <source>no sound server (%1)</source>
+        <translation>нет звукового сервера (%1)</translation>
+    </message>
+    <message>
+        <source>the sound server went away (%1)</source>
+        <translation>звуковой сервер пропал (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>PulseAudioInput</name>
+    <message>
+        <source>The recording device stopped: %1.</source>
+        <translation>Устройство записи остановилось: %1.</translation>
+    </message>
+    <message>
+        <source>No recording device could be opened: %1.</source>
+        <translation>Не удалось открыть устройство записи: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>QtAudioInput</name>
+    <message>
+        <source>No recording device found: live analysis is off.</source>
+        <translation>Устройство записи не найдено: анализ в реальном времени выключен.</translation>
+    </message>
+    <message>
+        <source>The recording device stopped with an error (%1).</source>
+        <translation>Устройство записи остановилось с ошибкой (%1).</translation>
+    </message>
+    <message>
+        <source>The recording device &quot;%1&quot; could not be opened.</source>
+        <translation>Не удалось открыть устройство записи «%1».</translation>
+    </message>
+</context>
+<context>
     <name>QtHttpClient</name>
     <message>
         <source>no answer within %1 s</source>
@@ -96,6 +176,34 @@
     <message>
         <source>Cannot finish the recording %1</source>
         <translation>Не удаётся завершить запись %1</translation>
+    </message>
+    <message>
+        <source>The recording device is back: live analysis goes on.</source>
+        <translation>Устройство записи снова доступно: анализ в реальном времени продолжается.</translation>
+    </message>
+    <message>
+        <source>%1 Live analysis waits for the device to come back.</source>
+        <translation>%1 Анализ в реальном времени ждёт, пока устройство вернётся.</translation>
+    </message>
+    <message>
+        <source>The recording device delivers no sound.</source>
+        <translation>Устройство записи не передаёт звук.</translation>
+    </message>
+    <message>
+        <source>The playback device stopped: %1. DTMF keys are not sent.</source>
+        <translation>Устройство воспроизведения остановилось: %1. Клавиши DTMF не передаются.</translation>
+    </message>
+    <message>
+        <source>The playback device stopped: %1. The test tone waits for it to come back.</source>
+        <translation>Устройство воспроизведения остановилось: %1. Тестовый тон ждёт, пока оно вернётся.</translation>
+    </message>
+    <message>
+        <source>The playback device is back: the test tone plays again.</source>
+        <translation>Устройство воспроизведения снова доступно: тестовый тон звучит снова.</translation>
+    </message>
+    <message>
+        <source>The playback device is back: DTMF keys are sent again.</source>
+        <translation>Устройство воспроизведения снова доступно: клавиши DTMF снова передаются.</translation>
     </message>
 </context>
 </TS>

@@ -68,8 +68,9 @@ TEST(WindowSignals, SoundServerThatDiesAndReturnsIsReportedAndExitIsClean)
     Window w;
     QThread::msleep(1500);
     ASSERT_TRUE(KillSoundServer());
-    EXPECT_TRUE(w.waitForErr("recording device stopped", 3000)) << w.err.toStdString();
+    // The window speaks Russian, in its log as on the screen.
+    EXPECT_TRUE(w.waitForErr("Устройство записи остановилось", 3000)) << w.err.toStdString();
     ASSERT_TRUE(StartSoundServer());
-    EXPECT_TRUE(w.waitForErr("recording device is back", 5000)) << w.err.toStdString();
+    EXPECT_TRUE(w.waitForErr("Устройство записи снова доступно", 5000)) << w.err.toStdString();
     EXPECT_EQ(w.stop(SIGTERM), 0) << w.err.toStdString();
 }

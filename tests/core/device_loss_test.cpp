@@ -56,6 +56,7 @@ protected:
         d.tone = std::move(keys);
         dtmf = std::make_unique<TDTMF>(nullptr, std::move(d));
         QObject::connect(dtmf.get(), &TDTMF::Failure, [this](TDTMF*, const QString& m) { failures << m; });
+        QObject::connect(dtmf.get(), &TDTMF::Notice, [this](TDTMF*, const QString& m) { notices << m; });
         QObject::connect(dtmf.get(), &TDTMF::GetTone,
                          [this](TDTMF*, int level, double, double, double) { levels.push_back(level); });
         QObject::connect(dtmf.get(), &TDTMF::TriggerOff, [this](TDTMF*, bool on) { trigger.push_back(on); });
@@ -72,13 +73,13 @@ protected:
         }
     }
 
-    int failuresWith(const QString& text) const
+    static int With(const QStringList& messages, const QString& text)
     {
-        int n = 0;
-        for (const QString& f : failures)
-            n += f.contains(text) ? 1 : 0;
-        return n;
+        return int(messages.filter(text).size());
     }
+    int failuresWith(const QString& text) const { return With(failures, text); }
+    // A device that is back is news, not a failure.
+    int noticesWith(const QString& text) const { return failuresWith(text) == 0 ? With(notices, text) : -1; }
 
     QTemporaryDir dir;
     QString oldCwd;
@@ -87,6 +88,7 @@ protected:
     std::shared_ptr<FakeStreamOutput::Record> stream;
     std::shared_ptr<FakeToneOutput::Record> tone;
     QStringList failures;
+    QStringList notices;
     std::vector<int> levels;
     std::vector<bool> trigger;
 };
@@ -164,9 +166,9 @@ TEST_F(DeviceLossTest, LostDeviceIsTriedQuietlyAndItsReturnIsReported)
     input->failOpen = false;
     ASSERT_TRUE(waitUntil([&] { return dtmf->captureOpen(); }, TDTMF::ReconnectIntervalMs + 500));
     feedLoud(100);
-    EXPECT_EQ(failuresWith("is back"), 1);
+    EXPECT_EQ(noticesWith("is back"), 1);
     EXPECT_GT(levels.back(), 50) << "live analysis goes on";
-    EXPECT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures.size(), 1) << "the return is news, not a failure";
 }
 
 // No device at the start: reported, and taken as soon as it appears.
@@ -178,7 +180,7 @@ TEST_F(DeviceLossTest, DeviceMissingAtStartIsTakenWhenItAppears)
     input->failOpen = false;
     ASSERT_TRUE(waitUntil([&] { return dtmf->captureOpen(); }, TDTMF::ReconnectIntervalMs + 500));
     feedLoud(100);
-    EXPECT_EQ(failuresWith("is back"), 1);
+    EXPECT_EQ(noticesWith("is back"), 1);
 }
 
 // The test tone's device: its failure stops the tone with one report; it is started again
@@ -197,7 +199,7 @@ TEST_F(DeviceLossTest, ToneOutputThatFailsIsRestartedWhenItCanBe)
     EXPECT_EQ(stream->starts, 2) << "tried again after the interval";
     EXPECT_EQ(failures.size(), 1) << failures.join(" | ").toStdString();
     stream->failStart = false;
-    ASSERT_TRUE(waitUntil([&] { return failuresWith("is back") == 1; }, TDTMF::ReconnectIntervalMs + 500));
+    ASSERT_TRUE(waitUntil([&] { return noticesWith("is back") == 1; }, TDTMF::ReconnectIntervalMs + 500));
     EXPECT_EQ(stream->starts, 3);
 
     dtmf->setGenSinus_Start(false); // switched off: no more tries
@@ -236,7 +238,7 @@ TEST_F(DeviceLossTest, SenderReportsItsDeviceGoneAndBack)
     waitUntil([] { return false; }, 700); // two more keys that find no device
     tone->failure.clear();
     tone->failPlay = false;
-    ASSERT_TRUE(waitUntil([&] { return failuresWith("is back") == 1; }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return noticesWith("is back") == 1; }, 1000));
     EXPECT_EQ(failuresWith("fake: sink gone"), 1);
     EXPECT_EQ(failuresWith("could not be opened"), 1) << "once per sequence";
 }

@@ -54,6 +54,8 @@ protected:
             });
         QObject::connect(analyzer_.get(), &TDTMF::Failure,
                          [this](TDTMF*, const QString& message) { failures_.push_back(message); });
+        QObject::connect(analyzer_.get(), &TDTMF::Notice,
+                         [this](TDTMF*, const QString& message) { notices_.push_back(message); });
     }
 
     QString filePath() const { return dir_.filePath("test.dat"); }
@@ -85,6 +87,7 @@ protected:
     std::unique_ptr<TDTMF> analyzer_;
     std::vector<Report> reports_;
     std::vector<QString> failures_;
+    std::vector<QString> notices_;
 };
 
 QByteArray Bytes(const std::vector<std::uint8_t>& v)
@@ -230,7 +233,9 @@ TEST_F(NoiseComponentTest, UnwritableFileIsReportedOnceAndCaptureGoesOn)
     feed(std::vector<int>(5, -1), 5);
     ASSERT_EQ(reports_.size(), 4u);
     EXPECT_EQ(readFile(filePath()), Bytes(reports_[3].bits));
-    EXPECT_EQ(failures_.size(), 2u);
+    EXPECT_EQ(failures_.size(), 1u);
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_TRUE(notices_[0].contains("again")) << notices_[0].toStdString();
 }
 
 TEST_F(NoiseComponentTest, ReadOnlyProgramFolderFallsBackToUserDataFolder)
