@@ -68,7 +68,9 @@ bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     PulseStream::Format format;
     format.sampleRate = CaptureSampleRate;
     format.bitsPerSample = 8;
-    format.bufferBytes = CaptureBlockSize; // about 46 ms: one analysis block per delivery
+    // About 100 ms per delivery, the pace of the display: every block is still analysed, but the
+    // window wakes and repaints half as often as with one block each.
+    format.bufferBytes = CaptureSampleRate / 10;
     QString error;
     stream_ = PulseStream::open(AudioDirection::Recording, device, format, std::move(callbacks), error);
     if (!stream_) {

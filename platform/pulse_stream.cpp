@@ -152,8 +152,21 @@ void PulseStream::onRead(pa_stream* stream, std::size_t, void* self)
         }
         if (count == 0)
             return;
-        if (data && s->callbacks_.captured) // no data: a hole in the stream, skipped
-            s->callbacks_.captured(static_cast<const std::uint8_t*>(data), count);
+        // The server sends what its source produces, in pieces as small as the shortest latency
+        // any client asked for (20 ms and less): they are gathered up to bufferBytes, so that
+        // whoever receives them wakes at the pace it chose. No data: a hole, skipped.
+        if (data && s->callbacks_.captured) {
+            const auto* bytes = static_cast<const std::uint8_t*>(data);
+            if (s->pending_.empty() && count >= s->format_.bufferBytes) {
+                s->callbacks_.captured(bytes, count);
+            } else {
+                s->pending_.insert(s->pending_.end(), bytes, bytes + count);
+                if (s->pending_.size() >= s->format_.bufferBytes) {
+                    s->callbacks_.captured(s->pending_.data(), s->pending_.size());
+                    s->pending_.clear();
+                }
+            }
+        }
         pa_stream_drop(stream);
     }
 }

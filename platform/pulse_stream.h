@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct pa_context;
 struct pa_stream;
@@ -62,4 +63,6 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     std::atomic<bool> failed_{false};
+    // Recording: what has come since the last delivery (main loop thread only).
+    std::vector<std::uint8_t> pending_;
 };

@@ -87,8 +87,9 @@ read -r rss1 fds1 threads1 ticks1 < <(sample)
 elapsed=$(( $(date +%s) - start ))
 hz=$(getconf CLK_TCK)
 cpu=$(awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$elapsed" 'BEGIN {printf "%.1f", 100 * t / hz / s}')
-lost=$(grep -c "recording device stopped" "$work/window.log" || true)
-back=$(grep -c "recording device is back" "$work/window.log" || true)
+# The window speaks Russian; the English texts are matched too, for a build without its translations.
+lost=$(grep -Ec "recording device (stopped|delivers no sound)|Устройство записи (остановилось|не передаёт звук)" "$work/window.log" || true)
+back=$(grep -Ec "recording device is back|Устройство записи снова доступно" "$work/window.log" || true)
 tone_back=$(grep -c "playback device is back" "$work/tone.log" || true)
 echo "soak: end after ${elapsed} s: RSS ${rss1} kB ($((rss1 - rss0)) kB), ${fds1} files, ${threads1} threads, CPU ${cpu} %"
 echo "soak: ${restarts} restarts; the window reported ${lost} losses and ${back} returns, the tone ${tone_back} returns"

@@ -35,9 +35,10 @@ for _ in $(seq 50); do
 done
 pactl set-default-sink nullsink 2>/dev/null || true
 pactl set-default-source loopmic 2>/dev/null || true
-# A low-latency reader on the monitor keeps the idle null sink from rendering in 2 s blocks.
+# A low-latency reader on the monitor keeps the idle null sink from rendering in 2 s blocks; it also
+# sets the pace at which every recording client is sent its data (KEEPER_LATENCY_MSEC, default 20).
 # Its descriptors are closed so that it holds no lock of whoever started it.
-parec -d nullsink.monitor --latency-msec=20 --raw >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- &
+parec -d nullsink.monitor --latency-msec="${KEEPER_LATENCY_MSEC:-20}" --raw >/dev/null 2>&1 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- &
 echo $! > "$XDG_RUNTIME_DIR/pulse-keeper.pid"
 for _ in $(seq 60); do
   lat=$(pactl list sinks 2>/dev/null | awk '$1 == "Latency:" {print $2; exit}' || true)

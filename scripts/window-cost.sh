@@ -17,6 +17,10 @@ done
 export XDG_RUNTIME_DIR
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/window-cost.XXXXXX)
 export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
+# The server sends a recording client its data at the pace of the shortest latency that any client
+# asked for. The window asks for 100 ms, as a microphone alone would give it; the tests' default of
+# 20 ms would wake every client five times as often as a real bench does.
+export KEEPER_LATENCY_MSEC=100
 # shellcheck source=start-audio.sh
 . scripts/start-audio.sh >/dev/null
 
@@ -57,9 +61,12 @@ measure() {
 }
 
 measure "listening to silence:"
-# The key for longer than the measurement, looped so that it never stops.
+# The key for longer than the measurement. It is played with 100 ms of latency, as a phone held to
+# a microphone would not add a playback stream at all: paplay's default low latency would make
+# the null sink, and with it the recording source, run in 5 ms pieces, which costs every client of
+# the server (the program included) several times the wake-ups of a real microphone.
 sox -n -r 44100 -c 1 -t wav - synth $((seconds + 10)) sin 770 sin 1336 remix - gain -3 2>/dev/null |
-  paplay -d nullsink &
+  paplay --latency-msec=100 -d nullsink &
 tone_pid=$!
 sleep 1
 measure "with a key sounding:"
