@@ -91,21 +91,6 @@ int MaxLevel(const QString& out)
     return best;
 }
 
-// How many WAV files in `dir` have a header that matches their data.
-int FinishedRecordings(const QString& dir)
-{
-    int n = 0;
-    for (const QString& name : QDir(dir).entryList({"*.wav"}, QDir::Files)) {
-        QFile f(dir + "/" + name);
-        const QByteArray b = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        if (b.size() >= 44 &&
-            qint64(quint32(quint8(b[40])) | quint32(quint8(b[41])) << 8 | quint32(quint8(b[42])) << 16 |
-                   quint32(quint8(b[43])) << 24) == b.size() - 44)
-            ++n;
-    }
-    return n;
-}
-
 // Every WAV file in `dir` has a header that matches its data.
 void ExpectFinishedRecordings(const QString& dir, int atLeast)
 {
