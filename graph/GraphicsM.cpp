@@ -651,17 +651,9 @@ void TGraphM::FeedNavigator()
 
 void TGraphM::paintEvent(QPaintEvent*)
 {
-    if (width() <= 0 || height() <= 0)
-        return;
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = size() * dpr;
-    if (!buffer_ || buffer_->size() != pixels) {
-        buffer_ = std::make_unique<QImage>(pixels, QImage::Format_RGB32);
-        buffer_->setDevicePixelRatio(dpr);
-    }
-    PaintTo(*buffer_);
-    QPainter screen(this);
-    screen.drawImage(0, 0, *buffer_);
+    // Straight onto the widget: its backing store is already the off-screen buffer.
+    if (width() > 0 && height() > 0)
+        PaintTo(*this);
 }
 
 void TGraphM::AutoRange()

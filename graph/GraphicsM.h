@@ -372,7 +372,6 @@ private:
     std::unique_ptr<ExportJob> export_;
     QMenu* menu_ = nullptr;
 
-    std::unique_ptr<QImage> buffer_;
     // Everything but the curves, from the last pass whose inputs were these.
     struct BackgroundKey {
         QSize size;
