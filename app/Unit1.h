@@ -8,6 +8,7 @@
 #include "platform/devices.h"
 #include "failure_notice.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -112,6 +113,9 @@ public:
                                const QString& recognize_flag, const QString& recognize_text,
                                int recognize_accuracy);
     void AnalyzerFailure(TDTMF* Sender, const QString& message);
+    // Appends the key lines reported since the last call (the event loop calls it after each
+    // delivery of captured sound).
+    void FlushMemoLines();
 
     // Where the trigger box goes in a client area `clientWidth` wide.
     static QRect TriggerBoxRect(int clientWidth, int captionHeight);
@@ -147,6 +151,7 @@ private:
         double noise = 0;
     };
     Shown shown_;
+    QStringList pendingMemoLines_;
 
     std::unique_ptr<AnchorLayout> panel2Layout_;
     FailureNotice* failures_ = nullptr;

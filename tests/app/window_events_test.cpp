@@ -99,7 +99,7 @@ TEST_F(WindowTest, TriggerReportsSetPanelAndRedrawTheBoxAtOnce)
 
 TEST_F(WindowTest, RecordSoundShowsItsStatusOnly)
 {
-    for (const QString status : {QStringLiteral("Start record"), QStringLiteral("Stop record")}) {
+    for (const QString& status : {QStringLiteral("Start record"), QStringLiteral("Stop record")}) {
         emit form->Analyzer->RecordSound(form->Analyzer, 123, status);
         EXPECT_EQ(form->PanelText(3), status);
         // Never cut: the panel is as wide as its longest text.

@@ -101,6 +101,7 @@ protected:
 
     QStringList MemoLines() const
     {
+        form->FlushMemoLines(); // what the event loop does after each delivery
         QStringList lines;
         for (QTextBlock b = form->Memo1->document()->begin(); b.isValid(); b = b.next())
             lines << b.text();

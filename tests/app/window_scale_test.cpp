@@ -171,8 +171,6 @@ TEST_F(WindowTest, TheMemoShowsItsNewestLineAfterANoiseReport)
     QCoreApplication::processEvents();
 
     const QScrollBar* bar = form->Memo1->verticalScrollBar();
-    fprintf(stderr, "memo %dx%d visible %d value %d max %d\n", form->Memo1->width(), form->Memo1->height(),
-            form->Memo1->isVisible(), bar->value(), bar->maximum());
     EXPECT_EQ(bar->value(), bar->maximum());
     const QTextBlock last = form->Memo1->document()->lastBlock();
     EXPECT_TRUE(last.text().startsWith(QStringLiteral("0 | ")));
