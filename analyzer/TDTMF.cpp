@@ -43,8 +43,8 @@ TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> sta
     about_ = QString::fromUtf8(AboutText);
 
     FrameTimer = new QTimer(this);
-    FrameTimer->setInterval(100);
-    connect(FrameTimer, &QTimer::timeout, this, &TDTMF::FrameTimerTick);
+    FrameTimer->setInterval(FrameIntervalMs);
+    connect(FrameTimer, &QTimer::timeout, this, &TDTMF::FrameTimerFired);
     FrameTimer->start();
 
     dtmfVolume_ = 90;
@@ -189,6 +189,31 @@ void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
             reportRepeatingFailure(tr("Analysis of a captured block failed."));
         }
     });
+    AlignFrameTick(count);
+}
+
+// A device that delivers a frame's worth of sound at a time (the libpulse one: 100 ms) has the
+// frame tick that falls due about then happen with its delivery, so that the window repaints once
+// for both instead of twice, a few milliseconds apart. The timer is then set a little later than
+// the next delivery is expected, and stays the clock when deliveries stop or come in small pieces.
+void TDTMF::AlignFrameTick(std::size_t capturedBytes)
+{
+    constexpr int earlyMs = 30, lateMs = 15;
+    constexpr std::size_t frameBytes = std::size_t(CaptureSampleRate) * FrameIntervalMs / 1000;
+    if (!startRealTime_ || !FrameTimer || !FrameTimer->isActive() || capturedBytes < frameBytes * 9 / 10)
+        return;
+    const int left = FrameTimer->remainingTime();
+    if (left < 0 || left > earlyMs)
+        return;
+    FrameTimer->start(FrameIntervalMs + lateMs);
+    FrameTimerTick();
+}
+
+void TDTMF::FrameTimerFired()
+{
+    if (FrameTimer->interval() != FrameIntervalMs)
+        FrameTimer->start(FrameIntervalMs); // back to the plain pace from now
+    FrameTimerTick();
 }
 
 void TDTMF::reportRepeatingFailure(const QString& message)

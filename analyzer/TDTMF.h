@@ -137,6 +137,8 @@ public:
     bool loading() const;
 
     static constexpr int ReconnectIntervalMs = 2000;
+    // The pace of the frame ticks (DataOsc, Spektra and the level trigger).
+    static constexpr int FrameIntervalMs = 100;
 
     // Switches capture, or both playback paths, to the named device (see
     // platform/audio_devices.h); empty: the system's default.
@@ -217,6 +219,8 @@ private:
     std::shared_ptr<AnalysisState> state_;
     Devices devices_;
     QTimer* FrameTimer = nullptr;
+    void FrameTimerFired();
+    void AlignFrameTick(std::size_t capturedBytes);
     QTimer* KeyTimer = nullptr;
     BlockAssembler assembler_{CaptureBlockSize};
     QString lastFailure_;

@@ -49,8 +49,7 @@ void TDTMF::CheckLevelTrigger()
         }
     }
 
-    const int interval = FrameTimer && FrameTimer->interval() > 0 ? FrameTimer->interval() : 100;
-    const int limit = triggerTimeMs_ / interval;
+    const int limit = triggerTimeMs_ / FrameIntervalMs;
     if (t.BelowThresholdCount > limit) {
         t.BelowThresholdCount = 0;
         if (t.TriggerOn) {
