@@ -42,7 +42,7 @@ parec -d nullsink.monitor --latency-msec="${KEEPER_LATENCY_MSEC:-20}" --raw >/de
 echo $! > "$XDG_RUNTIME_DIR/pulse-keeper.pid"
 for _ in $(seq 60); do
   lat=$(pactl list sinks 2>/dev/null | awk '$1 == "Latency:" {print $2; exit}' || true)
-  if [ "${lat:-9999999}" -lt 100000 ]; then break; fi
+  if [ "${lat:-9999999}" -lt $(( ${KEEPER_LATENCY_MSEC:-20} * 5000 )) ]; then break; fi
   sleep 0.1
 done
 pactl info 2>/dev/null | grep -E '^Default (Sink|Source)' || echo "start-audio: no sound server reachable" >&2

@@ -4,6 +4,7 @@
 # one core) and resident memory over SECONDS, first while listening to silence, then while a DTMF
 # key (5: 770 + 1336 Hz) sounds without a break.
 #   scripts/window-cost.sh [SECONDS (default 30)]     (BUILD_DIR=build by default; build first)
+# SECONDS is rounded up to whole 5-second slices.
 set -euo pipefail
 seconds=${1:-30}
 cd "$(dirname "$0")/.."
@@ -49,15 +50,25 @@ sleep 3 # settle: fonts, the first blocks, the navigator
 ticks=$(getconf CLK_TCK)
 cpu_time() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
 rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app_pid/status"; }
+# The mean over the whole time, and the median of its 5-second slices: on a virtual machine the
+# host's own load now and then makes every system call dearer for a few seconds, which moves the
+# mean by a whole percent from one run to the next; the median shows the program's own cost.
 measure() {
-  local label=$1 t0 t1 start end
+  local label=$1 slices=$(( (seconds + 4) / 5 )) t0 t start end i
+  local -a marks=()
   t0=$(cpu_time)
   start=$(date +%s.%N)
-  sleep "$seconds"
-  t1=$(cpu_time)
+  for ((i = 0; i < slices; i++)); do
+    sleep 5
+    marks+=("$(cpu_time)")
+  done
   end=$(date +%s.%N)
-  awk -v l="$label" -v a="$t0" -v b="$t1" -v s="$start" -v e="$end" -v hz="$ticks" -v rss="$(rss_mb)" \
-    'BEGIN { printf "%-28s %5.2f %% of one core over %.0f s, resident %s MB\n", l, 100 * (b - a) / hz / (e - s), e - s, rss }'
+  local total=$(( ${marks[-1]} - t0 )) median
+  median=$(printf '%s\n' "$t0" "${marks[@]}" | awk 'NR > 1 { print $1 - last } { last = $1 }' | sort -n |
+    awk '{ d[++n] = $1 } END { print n % 2 ? d[(n + 1) / 2] : (d[n / 2] + d[n / 2 + 1]) / 2 }')
+  awk -v l="$label" -v t="$total" -v m="$median" -v s="$start" -v e="$end" -v hz="$ticks" -v rss="$(rss_mb)" \
+    'BEGIN { printf "%-22s %5.2f %% of one core over %.0f s (median of 5 s slices %5.2f %%), resident %s MB\n",
+             l, 100 * t / hz / (e - s), e - s, 100 * m / hz / 5, rss }'
 }
 
 measure "listening to silence:"
