@@ -18,9 +18,18 @@ struct Query {
     bool failed = false;
 };
 
-void Add(Query& q, const char* name, const char* description)
+// One answer of a source or sink list: a device, or (last) the end of the list.
+template <typename DeviceInfo>
+void OnDeviceInfo(pa_context*, const DeviceInfo* info, int last, void* data)
 {
-    q.devices.append({QString::fromUtf8(name), QString::fromUtf8(description ? description : name), false});
+    auto& q = *static_cast<Query*>(data);
+    if (last < 0)
+        q.failed = true;
+    if (last)
+        --q.pending;
+    else if (info)
+        q.devices.append({QString::fromUtf8(info->name),
+                          QString::fromUtf8(info->description ? info->description : info->name), false});
 }
 
 } // namespace
@@ -55,29 +64,10 @@ QList<AudioDeviceInfo> ListAudioDevices(AudioDirection direction, QString* error
                     --q.pending;
                 };
                 pa_operation_unref(pa_context_get_server_info(context, serverInfo, &q));
-                if (direction == AudioDirection::Recording) {
-                    auto source = [](pa_context*, const pa_source_info* info, int last, void* data) {
-                        auto& q = *static_cast<Query*>(data);
-                        if (last < 0)
-                            q.failed = true;
-                        if (last)
-                            --q.pending;
-                        else if (info)
-                            Add(q, info->name, info->description);
-                    };
-                    pa_operation_unref(pa_context_get_source_info_list(context, source, &q));
-                } else {
-                    auto sink = [](pa_context*, const pa_sink_info* info, int last, void* data) {
-                        auto& q = *static_cast<Query*>(data);
-                        if (last < 0)
-                            q.failed = true;
-                        if (last)
-                            --q.pending;
-                        else if (info)
-                            Add(q, info->name, info->description);
-                    };
-                    pa_operation_unref(pa_context_get_sink_info_list(context, sink, &q));
-                }
+                if (direction == AudioDirection::Recording)
+                    pa_operation_unref(pa_context_get_source_info_list(context, &OnDeviceInfo<pa_source_info>, &q));
+                else
+                    pa_operation_unref(pa_context_get_sink_info_list(context, &OnDeviceInfo<pa_sink_info>, &q));
             }
             if (asked && q.pending <= 0) {
                 ok = !q.failed;
