@@ -146,8 +146,9 @@ int runListen(const Args& args)
         QObject::connect(dtmf.get(), &TDTMF::TriggerOff, &app,
                          [&](TDTMF*, bool on) { say(on ? "trigger on" : "trigger off"); });
         // Once the file is complete (the trigger goes off before it is finished), and only then.
-        QObject::connect(dtmf.get(), &TDTMF::RecordingFinished, &app,
-                         [&](TDTMF*, const QString&) { say("recorded " + dtmf->analysis().Trigger.RecordFileName); });
+        QObject::connect(dtmf.get(), &TDTMF::RecordingFinished, &app, [&](TDTMF*, const QString&) {
+            say("recorded " + dtmf->analysis().Trigger.RecordFileName);
+        });
     }
     if (seconds > 0)
         QTimer::singleShot(int(std::min<long long>(seconds * 1000, 2000000000)), &app,

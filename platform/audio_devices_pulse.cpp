@@ -19,8 +19,7 @@ struct Query {
 };
 
 // One answer of a source or sink list: a device, or (last) the end of the list.
-template <typename DeviceInfo>
-void OnDeviceInfo(pa_context*, const DeviceInfo* info, int last, void* data)
+template <typename DeviceInfo> void OnDeviceInfo(pa_context*, const DeviceInfo* info, int last, void* data)
 {
     auto& q = *static_cast<Query*>(data);
     if (last < 0)
@@ -65,9 +64,11 @@ QList<AudioDeviceInfo> ListAudioDevices(AudioDirection direction, QString* error
                 };
                 pa_operation_unref(pa_context_get_server_info(context, serverInfo, &q));
                 if (direction == AudioDirection::Recording)
-                    pa_operation_unref(pa_context_get_source_info_list(context, &OnDeviceInfo<pa_source_info>, &q));
+                    pa_operation_unref(
+                        pa_context_get_source_info_list(context, &OnDeviceInfo<pa_source_info>, &q));
                 else
-                    pa_operation_unref(pa_context_get_sink_info_list(context, &OnDeviceInfo<pa_sink_info>, &q));
+                    pa_operation_unref(
+                        pa_context_get_sink_info_list(context, &OnDeviceInfo<pa_sink_info>, &q));
             }
             if (asked && q.pending <= 0) {
                 ok = !q.failed;

@@ -111,8 +111,10 @@ TEST_F(WindowTest, RecordSoundShowsItsStatusOnly)
 
 TEST_F(WindowTest, AFinishedRecordingSaysWhereItWent)
 {
-    emit form->Analyzer->RecordingFinished(form->Analyzer, QStringLiteral("/home/user/14.12.2026_13-45-07.wav"));
-    EXPECT_EQ(form->sb->currentMessage(), QStringLiteral("Запись сохранена: /home/user/14.12.2026_13-45-07.wav"));
+    emit form->Analyzer->RecordingFinished(form->Analyzer,
+                                           QStringLiteral("/home/user/14.12.2026_13-45-07.wav"));
+    EXPECT_EQ(form->sb->currentMessage(),
+              QStringLiteral("Запись сохранена: /home/user/14.12.2026_13-45-07.wav"));
     EXPECT_EQ(form->sb->palette().color(QPalette::WindowText), form->palette().color(QPalette::WindowText))
         << "a notice, not a failure";
 }
