@@ -25,24 +25,21 @@ if ! pactl info >/dev/null 2>&1; then
   own_audio=1
 fi
 
-xvfb_pid='' app_pid='' tone_pid=''
+# shellcheck source=start-xvfb.sh
+. scripts/start-xvfb.sh
+app_pid='' tone_pid=''
 cleanup() {
-  for pid in $tone_pid $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $tone_pid $app_pid; do kill "$pid" 2>/dev/null || true; done
   # Only our own children: a bare `wait` would also wait for the sound server's keeper, which
   # start-audio.sh left running in this shell and which ends only with stop-audio.sh.
-  for pid in $tone_pid $app_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+  for pid in $tone_pid $app_pid; do wait "$pid" 2>/dev/null || true; done
+  stop_xvfb
   if [ "$own_audio" = 1 ]; then scripts/stop-audio.sh; fi
   return 0
 }
 trap cleanup EXIT
 
-# A free display number, reported by the server itself.
-fifo=$(mktemp -u) && mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
-xvfb_pid=$!
-read -r display <"$fifo"
-rm -f "$fifo"
-export DISPLAY=:$display
+start_xvfb 1024x768
 
 # On the X server above, whatever platform the caller's environment names.
 QT_QPA_PLATFORM=xcb "$app" &

@@ -22,11 +22,14 @@ work=$(mktemp -d /tmp/dtmfscope-soak.XXXXXX)
 export XDG_RUNTIME_DIR=$work/xdg
 export HOME=$work/home # the window's settings and recordings stay in here
 mkdir -p "$HOME"
-xvfb_pid='' app_pid='' tone_pid=''
+# shellcheck source=start-xvfb.sh
+. scripts/start-xvfb.sh
+app_pid='' tone_pid=''
 cleanup() {
-  for pid in $tone_pid $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $tone_pid $app_pid; do kill "$pid" 2>/dev/null || true; done
   # Only these: the sound server's keeper is a child too, and stop-audio.sh ends it.
-  for pid in $tone_pid $app_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+  for pid in $tone_pid $app_pid; do wait "$pid" 2>/dev/null || true; done
+  stop_xvfb
   scripts/stop-audio.sh 2>/dev/null || true
   rm -rf "$work"
 }
@@ -35,11 +38,7 @@ trap cleanup EXIT
 # shellcheck source=start-audio.sh
 . scripts/start-audio.sh >/dev/null
 
-fifo=$work/display && mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
-xvfb_pid=$!
-read -r display <"$fifo"
-export DISPLAY=:$display
+start_xvfb 1024x768
 
 "$cli" tone --output nullsink --freq 1000 2>"$work/tone.log" &
 tone_pid=$!

@@ -25,22 +25,20 @@ export KEEPER_LATENCY_MSEC=100
 # shellcheck source=start-audio.sh
 . scripts/start-audio.sh >/dev/null
 
-xvfb_pid='' app_pid='' tone_pid=''
+# shellcheck source=start-xvfb.sh
+. scripts/start-xvfb.sh
+app_pid='' tone_pid=''
 cleanup() {
-  for pid in $tone_pid $app_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
-  for pid in $tone_pid $app_pid $xvfb_pid; do wait "$pid" 2>/dev/null || true; done
+  for pid in $tone_pid $app_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $tone_pid $app_pid; do wait "$pid" 2>/dev/null || true; done
+  stop_xvfb
   scripts/stop-audio.sh
   rm -rf "$XDG_RUNTIME_DIR"
   return 0
 }
 trap cleanup EXIT
 
-fifo=$(mktemp -u) && mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" 2>/dev/null &
-xvfb_pid=$!
-read -r display <"$fifo"
-rm -f "$fifo"
-export DISPLAY=:$display
+start_xvfb 1280x800
 
 QT_QPA_PLATFORM=xcb "$app" 2>/dev/null &
 app_pid=$!
@@ -54,7 +52,7 @@ rss_mb() { awk '/^VmRSS/ {printf "%.1f", $2 / 1024}' "/proc/$app_pid/status"; }
 # host's own load now and then makes every system call dearer for a few seconds, which moves the
 # mean by a whole percent from one run to the next; the median shows the program's own cost.
 measure() {
-  local label=$1 slices=$(( (seconds + 4) / 5 )) t0 t start end i
+  local label=$1 slices=$(( (seconds + 4) / 5 )) t0 start end i
   local -a marks=()
   t0=$(cpu_time)
   start=$(date +%s.%N)
