@@ -92,10 +92,10 @@ void PulseStream::onContextState(pa_context* context, void* self)
 
 void PulseStream::createStream()
 {
-    pa_sample_spec spec{};
-    spec.format = format_.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
-    spec.rate = std::uint32_t(format_.sampleRate);
-    spec.channels = 1;
+    pa_sample_spec sampleFormat{}; // mono, 8-bit unsigned or 16-bit signed
+    sampleFormat.format = format_.bitsPerSample == 8 ? PA_SAMPLE_U8 : PA_SAMPLE_S16LE;
+    sampleFormat.rate = std::uint32_t(format_.sampleRate);
+    sampleFormat.channels = 1;
     pa_buffer_attr attr;
     attr.maxlength = std::uint32_t(-1);
     attr.tlength = std::uint32_t(-1);
@@ -108,7 +108,7 @@ void PulseStream::createStream()
     if (!recording && format_.startAtOnce)
         attr.prebuf = 0;
 
-    stream_ = pa_stream_new(context_, recording ? "capture" : "playback", &spec, nullptr);
+    stream_ = pa_stream_new(context_, recording ? "capture" : "playback", &sampleFormat, nullptr);
     if (!stream_) {
         fail(ErrorText(context_));
         return;
