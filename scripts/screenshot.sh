@@ -29,11 +29,7 @@ fi
 . scripts/start-xvfb.sh
 app_pid='' tone_pid=''
 cleanup() {
-  for pid in $tone_pid $app_pid; do kill "$pid" 2>/dev/null || true; done
-  # Only our own children: a bare `wait` would also wait for the sound server's keeper, which
-  # start-audio.sh left running in this shell and which ends only with stop-audio.sh.
-  for pid in $tone_pid $app_pid; do wait "$pid" 2>/dev/null || true; done
-  stop_xvfb
+  stop_display "$tone_pid" "$app_pid"
   if [ "$own_audio" = 1 ]; then scripts/stop-audio.sh; fi
   return 0
 }

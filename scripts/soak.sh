@@ -26,10 +26,7 @@ mkdir -p "$HOME"
 . scripts/start-xvfb.sh
 app_pid='' tone_pid=''
 cleanup() {
-  for pid in $tone_pid $app_pid; do kill "$pid" 2>/dev/null || true; done
-  # Only these: the sound server's keeper is a child too, and stop-audio.sh ends it.
-  for pid in $tone_pid $app_pid; do wait "$pid" 2>/dev/null || true; done
-  stop_xvfb
+  stop_display "$tone_pid" "$app_pid"
   scripts/stop-audio.sh 2>/dev/null || true
   rm -rf "$work"
 }

@@ -12,12 +12,17 @@ start_xvfb() {
   export DISPLAY=:$number
 }
 
-# stop_xvfb: ends the server started above; call it after its clients have ended, so that none of
-# them reports a broken connection.
-stop_xvfb() {
+# stop_display [PID...]: ends the given programs that ran on the server (only these: a bare `wait`
+# would also wait for the sound server's keeper, which start-audio.sh leaves running in the shell),
+# then the server itself, so that none of them reports a broken connection.
+stop_display() {
+  local pid
+  for pid in "$@"; do [ -z "$pid" ] || kill "$pid" 2>/dev/null || true; done
+  for pid in "$@"; do [ -z "$pid" ] || wait "$pid" 2>/dev/null || true; done
   if [ -n "${xvfb_pid:-}" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
     xvfb_pid=''
   fi
+  return 0
 }

@@ -29,9 +29,7 @@ export KEEPER_LATENCY_MSEC=100
 . scripts/start-xvfb.sh
 app_pid='' tone_pid=''
 cleanup() {
-  for pid in $tone_pid $app_pid; do kill "$pid" 2>/dev/null || true; done
-  for pid in $tone_pid $app_pid; do wait "$pid" 2>/dev/null || true; done
-  stop_xvfb
+  stop_display "$tone_pid" "$app_pid"
   scripts/stop-audio.sh
   rm -rf "$XDG_RUNTIME_DIR"
   return 0
