@@ -238,8 +238,6 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
     // A new snapshot when a reader still holds the last one; a long loaded file's memory is
     // given back here.
     std::vector<double>& frame = st.FrameSamples.refill().Y;
-    st.SpectrumLevels.Y.clear();
-    st.SpectrumSeries.refill();
 
     int peak = 0;
     frame.reserve(count);
@@ -249,8 +247,8 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
         if (a > peak)
             peak = a;
         frame.push_back(double(s));
-        HarvestNoiseSample(s);
     }
+    HarvestNoise(data, count);
     st.LevelPercent = int(RoundHalfEven(peak * 100.0 / 128.0));
 
     ComputeSpectrum(st, st.FftSize);

@@ -190,7 +190,7 @@ private:
     void WatchSineOutput();
 
     // Noise random-bit generator (TDTMF_noise.cpp).
-    void HarvestNoiseSample(int s);
+    void HarvestNoise(const std::uint8_t* data, std::size_t count);
     void CompleteNoiseBlock();
     void SaveNoiseBlock(const TBSeries& bits);
     QString NoiseFilePath();

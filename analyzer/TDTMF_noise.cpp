@@ -20,12 +20,18 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-void TDTMF::HarvestNoiseSample(int s)
+void TDTMF::HarvestNoise(const std::uint8_t* data, std::size_t count)
 {
     AnalysisState& st = state();
     const std::size_t blockLength = noiseBufSize_ < 1 ? 1 : std::size_t(noiseBufSize_);
-    if (HarvestNoiseBit(st.Noise, st.NoiseBits.edit(), s, blockLength))
-        CompleteNoiseBlock();
+    // One edit per captured block, and a new one after each report (a reader may hold its bits).
+    TBSeries* bits = &st.NoiseBits.edit();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (HarvestNoiseBit(st.Noise, *bits, int(data[i]) - 128, blockLength)) {
+            CompleteNoiseBlock();
+            bits = &st.NoiseBits.edit();
+        }
+    }
 }
 
 void TDTMF::CompleteNoiseBlock()
