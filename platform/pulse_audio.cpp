@@ -156,11 +156,18 @@ bool PulseToneOutput::play(int sampleRate, int bitsPerSample, const std::vector<
         return true;
     if (sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16))
         return false;
+    bool failedBefore = false;
     {
         QMutexLocker lock(mutex_.get());
+        failedBefore = !failure_->isEmpty();
         failure_->clear();
     }
-    const QString device = ResolveAudioDevice(AudioDirection::Playback, deviceName(), nullptr);
+    if (!resolvedValid_ || failedBefore || resolvedFor_ != deviceName()) {
+        resolved_ = ResolveAudioDevice(AudioDirection::Playback, deviceName(), nullptr);
+        resolvedFor_ = deviceName();
+        resolvedValid_ = true;
+    }
+    const QString& device = resolved_;
     auto buffer = std::make_shared<std::vector<std::uint8_t>>(samples);
     auto at = std::make_shared<std::size_t>(0);
     PulseStream::Callbacks callbacks;
@@ -177,6 +184,8 @@ bool PulseToneOutput::play(int sampleRate, int bitsPerSample, const std::vector<
     format.startAtOnce = true; // a short burst must not wait for a full buffer
     QString error;
     stream_ = PulseStream::open(AudioDirection::Playback, device, format, std::move(callbacks), error);
+    if (!stream_)
+        resolvedValid_ = false;
     return stream_ != nullptr;
 }
 

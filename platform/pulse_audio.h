@@ -64,4 +64,8 @@ private:
     std::unique_ptr<PulseStream> stream_;
     std::shared_ptr<QString> failure_ = std::make_shared<QString>();
     std::shared_ptr<QMutex> mutex_ = std::make_shared<QMutex>();
+    // The server's name for deviceName(), asked once per choice: a key must not wait for the
+    // device list. Asked again after a failure, when the device may have gone or come back.
+    QString resolvedFor_, resolved_;
+    bool resolvedValid_ = false;
 };
