@@ -21,25 +21,32 @@ const QColor SpectrumColor(255, 0, 0);
 const QColor OscillogramColor(0, 0, 255);
 const QColor NoiseLineColor(0, 255, 0);
 
-// One text as memo lines; a reply's CR LF line ends become plain line breaks. The memo then
-// shows its newest line, wherever it was scrolled to (the edit only follows when it was at the
-// end already).
-void AppendText(QPlainTextEdit* memo, QString text)
+// Memo texts come with CR LF line ends (a service's reply); the memo takes plain line breaks.
+QString PlainLines(QString text)
 {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    memo->appendPlainText(text);
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// Shows the newest line, wherever the memo was scrolled to (the edit only follows when it
+// was at the end already).
+void ScrollToEnd(QPlainTextEdit* memo)
+{
     QScrollBar* bar = memo->verticalScrollBar();
     bar->setValue(bar->maximum());
+}
+
+// One text as memo lines.
+void AppendText(QPlainTextEdit* memo, const QString& text)
+{
+    memo->appendPlainText(PlainLines(text));
+    ScrollToEnd(memo);
 }
 
 // Clears the memo and writes `lines` as its content.
 void SetMemoText(QPlainTextEdit* memo, const QStringList& lines)
 {
-    QString text = lines.join(QLatin1Char('\n'));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    memo->setPlainText(text);
-    QScrollBar* bar = memo->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    memo->setPlainText(PlainLines(lines.join(QLatin1Char('\n'))));
+    ScrollToEnd(memo);
 }
 
 } // namespace
