@@ -133,8 +133,7 @@ void TCurve::Track(double x, double y)
 
 void TCurve::PointToOwnArrays()
 {
-    count_ = x_.size();
-    data_ = CurveData{x_.data(), 0, 1, y_.data(), count_, extent_.XAscending, &envelope_};
+    data_ = CurveData{x_.data(), 0, 1, y_.data(), x_.size(), extent_.XAscending, &envelope_};
 }
 
 void TCurve::TakeOwnership()
@@ -236,14 +235,13 @@ void TCurve::SetSeries(TCurveSeries series)
     x_ = {};
     y_ = {};
     series_ = std::move(series);
-    count_ = series_.Count;
-    data_ = CurveData{series_.X, series_.X0, series_.Dx, series_.Y, count_, false, nullptr};
+    data_ = CurveData{series_.X, series_.X0, series_.Dx, series_.Y, series_.Count, false, nullptr};
     if (series_.Envelope && !series_.Envelope->Empty()) {
         envelope_ = {};
         data_.Envelope = series_.Envelope;
     } else {
         // Short series (a live block) are cheap to measure; a long one should bring its own.
-        BuildEnvelope(series_.Y, count_, OwnEnvelopeShift, envelope_);
+        BuildEnvelope(series_.Y, series_.Count, OwnEnvelopeShift, envelope_);
         data_.Envelope = &envelope_;
     }
     ExtentFromScratch();

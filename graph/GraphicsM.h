@@ -73,7 +73,7 @@ public:
     QString Title() const { return title_; }
     void setTitle(const QString& value) { title_ = value; }
 
-    int Count() const { return static_cast<int>(count_); }
+    int Count() const { return static_cast<int>(data_.Count); }
     double XAt(std::size_t i) const { return data_.XAt(i); }
     double YAt(std::size_t i) const { return data_.Y[i]; }
     // The points as the tracer reads them (valid until the curve changes).
@@ -127,7 +127,6 @@ private:
     std::vector<double> x_;
     std::vector<double> y_;
     TCurveSeries series_; // a shared series while Owner is set
-    std::size_t count_ = 0;
     std::uint64_t revision_ = 0;
     CurveData data_;
     CurveExtent extent_;
