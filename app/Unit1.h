@@ -17,6 +17,7 @@
 class AnchorLayout;
 class DeviceMenu;
 class LoadProgressView;
+class MemoBatch;
 class QCheckBox;
 class QFileDialog;
 class QFrame;
@@ -113,8 +114,8 @@ public:
                                const QString& recognize_flag, const QString& recognize_text,
                                int recognize_accuracy);
     void AnalyzerFailure(TDTMF* Sender, const QString& message);
-    // Appends the key lines reported since the last call (the event loop calls it after each
-    // delivery of captured sound).
+    // Appends the key lines held back so far (the event loop does it after a delivery, at most
+    // every MemoBatch::MinIntervalMs).
     void FlushMemoLines();
 
     // Where the trigger box goes in a client area `clientWidth` wide.
@@ -138,6 +139,7 @@ private:
     void CreateStatusBar();
     void ConnectControls();
     void ConnectAnalyzer();
+    void AppendMemoLines(const QString& lines);
     void PlaceChildren();
     void FitMinimumSize();
     void FreeRunTimeObjects();
@@ -151,7 +153,7 @@ private:
         double noise = 0;
     };
     Shown shown_;
-    QStringList pendingMemoLines_;
+    MemoBatch* memoLines_ = nullptr; // key lines on their way into the memo
 
     std::unique_ptr<AnchorLayout> panel2Layout_;
     FailureNotice* failures_ = nullptr;

@@ -3,6 +3,7 @@
 
 #include "anchor_layout.h"
 #include "device_menu.h"
+#include "memo_batch.h"
 #include "shape.h"
 
 #include <QCheckBox>
@@ -154,6 +155,7 @@ void TForm1::CreatePanel2Controls()
     Memo1->setFrameStyle(QFrame::NoFrame);
     Memo1->document()->setDocumentMargin(0);
     Memo1->setMaximumBlockCount(MemoLineLimit);
+    memoLines_ = new MemoBatch([this](const QString& lines) { AppendMemoLines(lines); }, this);
     lay.add(Memo1, QRect(1, 28, inner, 130), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
     // Level bar: a white frame with the lime bar inside.

@@ -5,6 +5,7 @@
 #include "GraphicsM.h"
 #include "TDTMF.h"
 #include "event_texts.h"
+#include "memo_batch.h"
 #include "shape.h"
 
 #include <QLabel>
@@ -69,21 +70,19 @@ void TForm1::AnalyzerGetTone(TDTMF*, int asum, double noise_level, double a0, do
 void TForm1::AnalyzerKey(TDTMF*, const QString& key, double a1, double a2, double f1, double f2)
 {
     setWindowTitle(EventTexts::KeyCaption(key));
-    // The memo keeps its last MemoLineLimit lines: a key held for a minute would add 1300. The
-    // lines of one delivery (two or three blocks) go in with one append once it is analysed: the
-    // memo's layout and scroll bar are the dearest part of showing a sounding key.
-    if (pendingMemoLines_.isEmpty())
-        QMetaObject::invokeMethod(this, &TForm1::FlushMemoLines, Qt::QueuedConnection);
-    pendingMemoLines_ << EventTexts::KeyLine(key, a1, f1, a2, f2);
+    // The memo keeps its last MemoLineLimit lines: a key held for a minute would add 1300.
+    memoLines_->add(EventTexts::KeyLine(key, a1, f1, a2, f2));
     Label2->setText(EventTexts::KeyStatus(key));
 }
 
 void TForm1::FlushMemoLines()
 {
-    if (pendingMemoLines_.isEmpty())
-        return;
-    AppendText(Memo1, pendingMemoLines_.join(QLatin1Char('\n')));
-    pendingMemoLines_.clear();
+    memoLines_->flush();
+}
+
+void TForm1::AppendMemoLines(const QString& lines)
+{
+    AppendText(Memo1, lines);
 }
 
 void TForm1::AnalyzerSpektra(TDTMF*, const TXYSnapshot& series, double noise_level)
@@ -158,7 +157,7 @@ void TForm1::AnalyzerGenRandomData(TDTMF*, const QString& sa, const QString& dis
 {
     if (!rb3->isChecked())
         return;
-    pendingMemoLines_.clear(); // the report takes the place of the key lines as well
+    memoLines_->discard(); // the report takes the place of the key lines as well
     SetMemoText(Memo1,
                 QStringList{sa, dispers_sm, disters_ne, koef_asim, pic, crit_serial_correlation, raspred,
                             EventTexts::NoiseCountLine(series ? qsizetype(series->B.size()) : 0)});
@@ -169,7 +168,7 @@ void TForm1::AnalyzerTriggerOffGSA(TDTMF*, const QString& full_answer_google, co
 {
     // Written as one text: appended one by one, an empty reply would not make the empty first
     // line (an edit that holds nothing takes its first line as its only one).
-    pendingMemoLines_.clear(); // the report takes the place of the key lines as well
+    memoLines_->discard(); // the report takes the place of the key lines as well
     SetMemoText(Memo1, QStringList{full_answer_google, recognize_flag,
                                    EventTexts::RecognizedTextLine(recognize_text),
                                    EventTexts::AccuracyLine(recognize_accuracy)});
