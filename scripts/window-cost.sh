@@ -68,12 +68,13 @@ measure() {
 }
 
 measure "listening to silence:"
-# The key for longer than the measurement. It is played with 100 ms of latency, as a phone held to
-# a microphone would not add a playback stream at all: paplay's default low latency would make
-# the null sink, and with it the recording source, run in 5 ms pieces, which costs every client of
-# the server (the program included) several times the wake-ups of a real microphone.
+# The key for longer than the measurement. A phone held to a microphone adds no playback stream:
+# the microphone delivers at the pace the program asks for, 100 ms. Here the null sink's monitor
+# delivers at the pace of the player, and the sink runs at about a third of the latency the player
+# asks for (the rest is the player's buffer): 300 ms give 100 ms pieces, 100 ms would give 30 ms
+# pieces and wake every client of the server three times as often as a microphone does.
 sox -n -r 44100 -c 1 -t wav - synth $((seconds + 10)) sin 770 sin 1336 remix - gain -3 2>/dev/null |
-  paplay --latency-msec=100 -d nullsink &
+  paplay --latency-msec=300 -d nullsink &
 tone_pid=$!
 sleep 1
 measure "with a key sounding:"
