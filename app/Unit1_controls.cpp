@@ -64,6 +64,13 @@ QLabel* NewLabel(const QString& caption, QWidget* parent)
     return label;
 }
 
+// A label that fills its own background: a new text then repaints the label alone, not the
+// panel behind it as well. For the texts that change with every block of sound.
+void MakeOpaque(QLabel* label)
+{
+    label->setAutoFillBackground(true);
+}
+
 } // namespace
 
 void TForm1::CreateControls()
@@ -107,6 +114,7 @@ void TForm1::CreateStatusBar()
     for (std::size_t i = 0; i < sbPanels.size(); ++i) {
         auto* panel = new QLabel(sb);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        MakeOpaque(panel);
         int width = PanelWidths[i];
         if (i == 3) {
             // 50 pixels cut "Stop record" short: the recording panel is as wide as its texts.
@@ -168,6 +176,7 @@ void TForm1::CreatePanel2Controls()
     lay.add(ind2, QRect(9, 164, 0, 5), leftBottom);
     level = NewLabel(QStringLiteral("0%"), Panel2);
     MakeGreyText(level);
+    MakeOpaque(level);
     level->setFixedSize(PanelWidth - 2 - 153, level->height()); // as the status panels
     lay.add(level, QRect(153, 158, PanelWidth - 2 - 153, level->height()), leftBottom);
     Devices_ = new DeviceMenu(*this, {ind1, ind2, level});
@@ -197,6 +206,7 @@ void TForm1::CreatePanel2Controls()
 
     // Up to the check box beside it, which a long key text must not cover.
     Label2 = NewLabel(QStringLiteral("Status:"), Panel2);
+    MakeOpaque(Label2);
     lay.add(Label2, QRect(8, 222, 74 - 8, Label2->height()), leftBottom);
 
     CheckBox1 = NewCheckBox(QStringLiteral("тестовый"), Panel2);
