@@ -81,12 +81,6 @@ void TDTMF::SignalLoaded(LoadedSignal& loaded)
 void TDTMF::AnalyseLoadedSound(LoadedSignal& loaded)
 {
     AnalysisState& st = state();
-    if (loaded.samples.Y.empty()) {
-        loaded.error = "the file holds no samples";
-        reportFailure(tr("Cannot load %1: %2")
-                          .arg(QFileInfo(loaded.path).fileName(), QString::fromStdString(loaded.error)));
-        return;
-    }
     st.FrameSamples.assign(std::move(loaded.samples));
     ComputeSpectrum(st, st.FftSize);
     if (st.SpectrumLevels.Y.empty())

@@ -113,6 +113,10 @@ void SignalLoader::Load(LoadedSignal& r, const std::atomic<bool>& cancelled,
         r.sampleRate = info.SampleRate;
         r.channels = info.Channels;
     }
+    if (samples.empty()) {
+        r.error = "the file holds no samples";
+        return;
+    }
     if (samples.size() > EnvelopeFrom)
         BuildEnvelope(samples.data(), samples.size(), EnvelopeBlockShift, r.samples.Envelope);
     tell(1.0);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 using namespace files_test;
 
@@ -62,6 +63,8 @@ protected:
                          [this](TDTMF*, const QString& key, double, double, double, double) {
                              events_.push_back("Key " + key.toStdString());
                          });
+        QObject::connect(analyzer_.get(), &TDTMF::FileLoaded,
+                         [this](TDTMF*, const QString&, bool ok) { loadedOk_ = ok; });
         QObject::connect(analyzer_.get(), &TDTMF::Failure, [this](TDTMF*, const QString& message) {
             failures_.push_back(message.toStdString());
         });
@@ -90,6 +93,7 @@ protected:
     std::vector<std::string> failures_;
     std::string pathDuringEvents_;
     double noiseAtGetTone_ = 0;
+    std::optional<bool> loadedOk_; // what the last FileLoaded said
 };
 
 TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
@@ -141,6 +145,7 @@ TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
         EXPECT_EQ(events_, expected);
         EXPECT_EQ(pathDuringEvents_, path);
         EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
+        EXPECT_EQ(loadedOk_, true);
     }
 }
 
@@ -172,6 +177,7 @@ TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
         SCOPED_TRACE(c.file);
         events_.clear();
         failures_.clear();
+        loadedOk_.reset();
         st().FrameSamples.refill().Y = {1, 2, 3};
         const std::string path = c.bytes.empty() && std::string(c.file) == "missing.wav"
                                      ? dir_.file(c.file)
@@ -184,6 +190,7 @@ TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
         EXPECT_TRUE(st().SpectrumSeries->X.empty());
         EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
         EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
+        EXPECT_EQ(loadedOk_, false);
     }
 }
 
