@@ -4,11 +4,10 @@
 #include "cli_devices.h"
 #include "commands.h"
 #include "platform/quit_on_signal.h"
+#include "raw_wav_file.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-
-#include <sndfile.h>
 
 #include <clocale>
 #include <cstdio>
@@ -80,18 +79,9 @@ void render(TDTMF& dtmf, CapturedTones& tones, const std::string& path)
     if ((long long)out.size() < end)
         out.resize(std::size_t(end), 128);
 
-    SF_INFO info{};
-    info.samplerate = ToneRate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_U8;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f)
-        throw CliFailure(path + ": cannot write: " + sf_strerror(nullptr));
-    sf_count_t written = sf_write_raw(f, out.data(), sf_count_t(out.size()));
-    std::string error = sf_strerror(f);
-    sf_close(f);
-    if (written != sf_count_t(out.size()))
-        throw CliFailure(path + ": write failed: " + error);
+    RawWavFile file(path, ToneRate, 8);
+    file.write(out.data(), out.size());
+    file.close();
 }
 } // namespace
 

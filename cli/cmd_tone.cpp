@@ -4,11 +4,10 @@
 #include "cli_devices.h"
 #include "commands.h"
 #include "platform/quit_on_signal.h"
+#include "raw_wav_file.h"
 
 #include <QCoreApplication>
 #include <QTimer>
-
-#include <sndfile.h>
 
 #include <charconv>
 #include <climits>
@@ -89,30 +88,19 @@ void render(double seconds, int freq, int bits, const std::string& path)
     if (!stream.isRunning() || stream.rate <= 0)
         throw CliFailure("the sine generator did not start");
 
-    const sf_count_t frames = sf_count_t(std::llround(seconds * stream.rate));
+    const std::size_t frames = std::size_t(std::llround(seconds * stream.rate));
     const std::size_t frameBytes = std::size_t(stream.bits / 8);
-    SF_INFO info{};
-    info.samplerate = stream.rate;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | (stream.bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f)
-        throw CliFailure(path + ": cannot write: " + sf_strerror(nullptr));
+    RawWavFile file(path, stream.rate, stream.bits);
     std::vector<std::uint8_t> chunk(std::size_t(stream.rate) * frameBytes / 10);
-    for (sf_count_t done = 0; done < frames;) {
-        const std::size_t want = std::min<std::size_t>(chunk.size(), std::size_t(frames - done) * frameBytes);
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t want = std::min(chunk.size(), (frames - done) * frameBytes);
         const std::size_t got = stream.fetch(chunk.data(), want);
-        // Raw bytes are written as they are: 8-bit unsigned, or 16-bit little-endian, as the
-        // file's own sample layout.
-        if (got != want || sf_write_raw(f, chunk.data(), sf_count_t(got)) != sf_count_t(got)) {
-            const std::string error = sf_strerror(f);
-            sf_close(f);
-            throw CliFailure(path + ": write failed: " + error);
-        }
-        done += sf_count_t(got / frameBytes);
+        if (got != want)
+            throw CliFailure(path + ": the sine generator stopped early");
+        file.write(chunk.data(), got);
+        done += got / frameBytes;
     }
-    if (sf_close(f) != 0)
-        throw CliFailure(path + ": write failed");
+    file.close();
 }
 
 } // namespace
