@@ -8,7 +8,6 @@
 #include "platform/devices.h"
 #include "failure_notice.h"
 
-#include <QStringList>
 #include <QWidget>
 
 #include <array>
