@@ -18,7 +18,7 @@ const char* const TDTMF::AboutText =
     "TDTMF: test spectrum analyser and DTMF decoder/encoder component. "
     "Sound-card capture, FFT levels, DTMF keys, test tones, noise bits, level-triggered recording.";
 
-TDTMF::TDTMF(QObject* owner) : TDTMF(owner, Devices::qtDefaults()) {}
+TDTMF::TDTMF(QObject* owner) : TDTMF(owner, Devices::system()) {}
 
 TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> state)
     : QObject(owner), state_(state ? std::move(state) : std::make_shared<AnalysisState>()),
@@ -33,7 +33,7 @@ TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> sta
     genSinusFreq_ = 440;
     genSinusTime_ = 100;
     genSinusPause_ = 0;
-    fftPoint_ = 2048;
+    fftPoint_ = BlockSettings{}.fftSize;
     fftWindow_ = dB_0;
 
     triggerThreshold_ = 25;
@@ -94,7 +94,7 @@ void TDTMF::setAbout(const QString&)
 void TDTMF::setFFT_point(int v)
 {
     fftPoint_ = v;
-    state().FftSize = v;
+    state().Settings.fftSize = v;
 }
 
 void TDTMF::setStartRealTime(bool v)
@@ -111,28 +111,29 @@ bool TDTMF::loading() const
     return loader_ && loader_->busy();
 }
 
+void TDTMF::setFFT_cut_minusamp(bool v)
+{
+    fftCutMinusAmp_ = v;
+    state().Settings.cutMinusAmp = v;
+}
+
 void TDTMF::setFFT_noise(int v)
 {
     fftNoise_ = v;
-    state().FftNoise = v;
+    state().Settings.fftNoise = v;
 }
 
 int TDTMF::WindowKindOf(Twindow w)
 {
-    switch (w) {
-    case dB_0: return 5;
-    case dB_54: return 2;
-    case dB_67: return 1;
-    case dB_72: return 4;
-    case dB_92: return 3;
-    }
-    return 5;
+    // Twindow lists the windows in the order of the signal library's table.
+    const int i = int(w);
+    return i >= 0 && i < int(std::size(WindowKindNames)) ? WindowKindNames[i].kind : WindowKindRectangular;
 }
 
 void TDTMF::setFFT_window(Twindow w)
 {
     fftWindow_ = w;
-    state().WindowKind = WindowKindOf(w);
+    state().Settings.windowKind = WindowKindOf(w);
 }
 
 // --- capture ------------------------------------------------------------------------------
@@ -235,33 +236,25 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
         return;
 
     AnalysisState& st = state();
-    // A new snapshot when a reader still holds the last one; a long loaded file's memory is
+    // New snapshots when a reader still holds the last ones; a long loaded file's memory is
     // given back here.
-    std::vector<double>& frame = st.FrameSamples.refill().Y;
-
-    int peak = 0;
-    frame.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        int s = int(data[i]) - 128;
-        int a = std::abs(s);
-        if (a > peak)
-            peak = a;
-        frame.push_back(double(s));
-    }
+    st.LevelPercent = AnalyseBlock(data, count, st.Settings, st.FrameSamples.refill().Y,
+                                   {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
     HarvestNoise(data, count);
-    st.LevelPercent = int(RoundHalfEven(peak * 100.0 / 128.0));
-
-    ComputeSpectrum(st, st.FftSize);
-    // channels * samples per second / (2 * L): the capture rate / N for the N just chosen.
-    const double binWidth = (1.0 * CaptureSampleRate) / (2.0 * double(st.SpectrumLevels.Y.size()));
-    EvaluateSpectrum(st, binWidth, fftCutMinusAmp_);
 
     RecordCapturedBlock(data, count);
     emit BlockCaptured(this, data, count);
 
-    emit GetTone(this, st.LevelPercent, st.NoiseLevel, st.a0, st.f0);
-    if (!st.KeyText.empty())
-        emit Key(this, QString::fromStdString(st.KeyText), st.a1, st.a2, st.f1, st.f2);
+    EmitToneAndKey();
+}
+
+void TDTMF::EmitToneAndKey()
+{
+    const AnalysisState& st = analysis();
+    const SpectrumPeaks& p = st.Peaks;
+    emit GetTone(this, st.LevelPercent, p.noiseLevel, p.a0, p.f0);
+    if (!p.keyText.empty())
+        emit Key(this, QString::fromStdString(p.keyText), p.a1, p.a2, p.f1, p.f2);
 }
 
 void TDTMF::FrameTimerTick()
@@ -270,7 +263,7 @@ void TDTMF::FrameTimerTick()
     try {
         // Snapshots, not copies: a reader that already shows this version does nothing.
         emit DataOsc(this, st.FrameSamples.snapshot());
-        emit Spektra(this, st.SpectrumSeries.snapshot(), st.NoiseLevel);
+        emit Spektra(this, st.SpectrumSeries.snapshot(), st.Peaks.noiseLevel);
         CheckLevelTrigger();
     } catch (const std::exception& e) {
         reportRepeatingFailure(tr("Showing the analysis failed: %1").arg(QString::fromUtf8(e.what())));

@@ -80,7 +80,7 @@ public:
     int FFT_noise() const { return fftNoise_; }
     void setFFT_noise(int v);
     bool FFT_cut_minusamp() const { return fftCutMinusAmp_; }
-    void setFFT_cut_minusamp(bool v) { fftCutMinusAmp_ = v; }
+    void setFFT_cut_minusamp(bool v);
     Twindow FFT_window() const { return fftWindow_; }
     void setFFT_window(Twindow w);
     static int WindowKindOf(Twindow w);
@@ -144,6 +144,10 @@ public:
     // platform/audio_devices.h); empty: the system's default.
     void SelectRecordingDevice(const QString& name);
     void SelectPlaybackDevice(const QString& name);
+    // The separators of the numbers in the texts the analysis writes (summary line, noise
+    // report); "." and "," until set.
+    void setNumberSeparators(const NumberSeparators& sep) { state().Settings.separators = sep; }
+    const NumberSeparators& numberSeparators() const { return analysis().Settings.separators; }
     // The last problem reported through Failure, for a window that connects late.
     QString lastFailure() const { return lastFailure_; }
 
@@ -181,6 +185,8 @@ private:
     void reportFailure(const QString& message);
     void reportNotice(const QString& message) { emit Notice(this, message); }
     void reportRepeatingFailure(const QString& message);
+    // GetTone, then Key when the analysis found one, from the analysis state.
+    void EmitToneAndKey();
 
     // Loss and return of the devices (TDTMF_devices.cpp).
     bool OpenInput(bool quiet);

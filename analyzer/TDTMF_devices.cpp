@@ -21,6 +21,9 @@ bool TDTMF::OpenInput(bool quiet)
 {
     quietOpen_ = quiet;
     openingCapture_ = true;
+    // About 100 ms of sound per delivery, the pace of the display: every block is still
+    // analysed, but the window wakes and repaints once per frame rather than once per block.
+    devices_.input->setFormat({CaptureSampleRate, std::size_t(CaptureSampleRate) * FrameIntervalMs / 1000});
     const bool opened = devices_.input->open(
         [this](const std::uint8_t* data, std::size_t count) { onCapturedData(data, count); },
         [this](const QString& message) {
@@ -52,7 +55,7 @@ void TDTMF::CaptureLost(const QString& message)
     reportFailure(tr("%1 Live analysis waits for the device to come back.").arg(message));
     AnalysisState& st = state();
     st.LevelPercent = 0;
-    emit GetTone(this, st.LevelPercent, st.NoiseLevel, st.a0, st.f0);
+    emit GetTone(this, st.LevelPercent, st.Peaks.noiseLevel, st.Peaks.a0, st.Peaks.f0);
 }
 
 void TDTMF::TryReopenCapture()

@@ -69,10 +69,7 @@ void TDTMF::SignalLoaded(LoadedSignal& loaded)
         fail(); // the series stay empty; the events still follow
     }
 
-    AnalysisState& st = state();
-    emit GetTone(this, st.LevelPercent, st.NoiseLevel, st.a0, st.f0);
-    if (!st.KeyText.empty())
-        emit Key(this, QString::fromStdString(st.KeyText), st.a1, st.a2, st.f1, st.f2);
+    EmitToneAndKey();
     loadPath_.clear();
     emit FileLoaded(this, path, loaded.kind == LoadedSignal::Kind::HexDump || loaded.ok);
 }
@@ -82,12 +79,9 @@ void TDTMF::AnalyseLoadedSound(LoadedSignal& loaded)
 {
     AnalysisState& st = state();
     st.FrameSamples.assign(std::move(loaded.samples));
-    ComputeSpectrum(st, st.FftSize);
-    if (st.SpectrumLevels.Y.empty())
-        return;
     // Channels stay interleaved, as one signal at channels x the rate.
-    const double binWidth = loaded.sampleRate * loaded.channels / (2.0 * double(st.SpectrumLevels.Y.size()));
-    EvaluateSpectrum(st, binWidth, fftCutMinusAmp_);
+    AnalyseSpectrum(st.FrameSamples->Y, st.Settings, double(loaded.sampleRate) * loaded.channels,
+                    {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
 }
 
 bool TDTMF::TakeLoadedHexDump(LoadedSignal& loaded)
@@ -105,6 +99,6 @@ bool TDTMF::TakeLoadedHexDump(LoadedSignal& loaded)
     spectrum.Y = std::move(loaded.spectrumY);
     st.DumpLevels = std::move(loaded.dumpLevels);
     st.PeakIndex = loaded.peakIndex;
-    st.NoiseLevel = loaded.noiseLevel;
+    st.Peaks.noiseLevel = loaded.noiseLevel;
     return true;
 }

@@ -39,7 +39,8 @@ void TDTMF::CompleteNoiseBlock()
     AnalysisState& st = state();
     const NoiseAccumulators& acc = st.Noise;
     st.NoiseStats =
-        ComputeNoiseStats(st.NoiseBits->B.size(), acc.sum, acc.sumSq, acc.sumCube, acc.sumQuad, acc.sumLag);
+        ComputeNoiseStats(st.NoiseBits->B.size(), acc.sum, acc.sumSq, acc.sumCube, acc.sumQuad, acc.sumLag,
+                          st.Settings.separators);
     st.Noise = NoiseAccumulators{};
 
     if (noiseSaveToFile_)

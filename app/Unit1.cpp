@@ -48,7 +48,7 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
 {
     // Qt paints every widget through a back buffer already: nothing to switch on for the
     // window and the memo.
-    UseProgramNumberSeparators();
+    separators_ = ProgramNumberSeparators();
     failures_ = new FailureNotice(sb, failureTiming, this);
     loadProgress_ = new LoadProgressView(sbPanels[0], this);
 
@@ -86,6 +86,7 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
 
     DeviceMenu::applyRemembered(devices, *failures_);
     Analyzer = new TDTMF(nullptr, std::move(devices));
+    Analyzer->setNumberSeparators(separators_);
     Analyzer->setTriggerOff_Time_ms(2000);
     Analyzer->setFFT_noise(0);
     // A failure of the constructor (no recording device) reaches Failure from the event loop,

@@ -7,6 +7,7 @@
 // and their places; Unit1_events.cpp: presentation of the component's events.
 #include "platform/devices.h"
 #include "failure_notice.h"
+#include "number_format.h"
 
 #include <QWidget>
 
@@ -45,7 +46,7 @@ public:
     static constexpr int StatusBarHeight = 19;
     static constexpr int MemoLineLimit = 1000; // a sounding key adds about 21 lines a second
 
-    // The program hands in Devices::qtDefaults(); tests hand in fakes. `failureTiming` says how
+    // The program hands in Devices::system(); tests hand in fakes. `failureTiming` says how
     // long failures stay in the status bar.
     explicit TForm1(Devices devices, FailureNotice::Timing failureTiming = {});
     ~TForm1() override;
@@ -157,4 +158,5 @@ private:
     std::unique_ptr<AnchorLayout> panel2Layout_;
     FailureNotice* failures_ = nullptr;
     LoadProgressView* loadProgress_ = nullptr;
+    NumberSeparators separators_; // of every number text the window and the analyzer write
 };

@@ -62,8 +62,8 @@ void TForm1::AnalyzerTriggerOff(TDTMF*, bool onoff)
 void TForm1::AnalyzerGetTone(TDTMF*, int asum, double noise_level, double a0, double f0)
 {
     level->setText(EventTexts::LevelCaption(asum));
-    sbPanels[0]->setText(EventTexts::AmplitudePanel(asum, noise_level));
-    sbPanels[2]->setText(EventTexts::TonePanel(a0, f0));
+    sbPanels[0]->setText(EventTexts::AmplitudePanel(asum, noise_level, separators_));
+    sbPanels[2]->setText(EventTexts::TonePanel(a0, f0, separators_));
     ind2->resize(EventTexts::LevelBarWidth(asum, ind1->width()), ind2->height());
 }
 
@@ -71,7 +71,7 @@ void TForm1::AnalyzerKey(TDTMF*, const QString& key, double a1, double a2, doubl
 {
     setWindowTitle(EventTexts::KeyCaption(key));
     // The memo keeps its last MemoLineLimit lines: a key held for a minute would add 1300.
-    memoLines_->add(EventTexts::KeyLine(key, a1, f1, a2, f2));
+    memoLines_->add(EventTexts::KeyLine(key, a1, f1, a2, f2, separators_));
     Label2->setText(EventTexts::KeyStatus(key));
 }
 

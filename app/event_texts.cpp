@@ -13,9 +13,9 @@ QString HzPicture(double hz)
     return QStringLiteral(" [") + QString::fromStdString(FormatWhole(hz)) + QStringLiteral(" Hz]");
 }
 
-QString N(double value, int decimals)
+QString N(double value, int decimals, const NumberSeparators& sep)
 {
-    return QString::fromStdString(FormatN(value, decimals));
+    return QString::fromStdString(FormatN(value, decimals, sep));
 }
 } // namespace
 
@@ -24,15 +24,15 @@ QString LevelCaption(int asum)
     return QString::number(asum) + QStringLiteral(" %");
 }
 
-QString AmplitudePanel(int asum, double noiseLevel)
+QString AmplitudePanel(int asum, double noiseLevel, const NumberSeparators& sep)
 {
     return QStringLiteral("Амплитуда сигнала ") + LevelCaption(asum) + QStringLiteral(", уровень шума ") +
-           N(noiseLevel, 2) + QStringLiteral(" dB");
+           N(noiseLevel, 2, sep) + QStringLiteral(" dB");
 }
 
-QString TonePanel(double a0, double f0)
+QString TonePanel(double a0, double f0, const NumberSeparators& sep)
 {
-    return QStringLiteral("Основной тон: ") + N(a0, 1) + QStringLiteral(" dB") + HzPicture(f0);
+    return QStringLiteral("Основной тон: ") + N(a0, 1, sep) + QStringLiteral(" dB") + HzPicture(f0);
 }
 
 int LevelBarWidth(int asum, int frameWidth)
@@ -47,9 +47,9 @@ QString KeyCaption(const QString& key)
     return QStringLiteral("Тестовый спектроанализатор. Декодер-кодер DTMF (") + key + QStringLiteral(")");
 }
 
-QString KeyLine(const QString& key, double a1, double f1, double a2, double f2)
+QString KeyLine(const QString& key, double a1, double f1, double a2, double f2, const NumberSeparators& sep)
 {
-    return key + QStringLiteral(" | A1= ") + N(a1, 2) + HzPicture(f1) + QStringLiteral(" A2= ") + N(a2, 2) +
+    return key + QStringLiteral(" | A1= ") + N(a1, 2, sep) + HzPicture(f1) + QStringLiteral(" A2= ") + N(a2, 2, sep) +
            HzPicture(f2);
 }
 

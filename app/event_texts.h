@@ -1,6 +1,8 @@
 #pragma once
 // The texts the main window makes of the analyzer's reports. Numbers go through FormatN and
-// FormatWhole, so they follow the program's separators (see number_separators.h).
+// FormatWhole with the window's separators (see number_separators.h).
+#include "number_format.h"
+
 #include <QString>
 
 namespace EventTexts {
@@ -8,16 +10,17 @@ namespace EventTexts {
 // "37 %": the level label.
 QString LevelCaption(int asum);
 // Status panel 0: "Амплитуда сигнала 37 %, уровень шума -52.31 dB".
-QString AmplitudePanel(int asum, double noiseLevel);
+QString AmplitudePanel(int asum, double noiseLevel, const NumberSeparators& sep = {});
 // Status panel 2: "Основной тон: -12.5 dB [440 Hz]".
-QString TonePanel(double a0, double f0);
+QString TonePanel(double a0, double f0, const NumberSeparators& sep = {});
 // Width of the level bar inside a frame `frameWidth` wide: asum x (frame - 2) div 100.
 int LevelBarWidth(int asum, int frameWidth);
 
 // Window caption while a key sounds: "Тестовый спектроанализатор. Декодер-кодер DTMF (5)".
 QString KeyCaption(const QString& key);
 // Memo line: "5 | A1= -10.25 [770 Hz] A2= -12.00 [1336 Hz]".
-QString KeyLine(const QString& key, double a1, double f1, double a2, double f2);
+QString KeyLine(const QString& key, double a1, double f1, double a2, double f2,
+                const NumberSeparators& sep = {});
 // Label2: "Status: 5".
 QString KeyStatus(const QString& key);
 

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         return 2;
     }
     InstallWindowTranslations(app);
-    TForm1 Form1(Devices::qtDefaults());
+    TForm1 Form1(Devices::system());
     // SIGINT, SIGTERM and SIGHUP close the window as its close button does: the component
     // finishes an open recording first.
     QuitOnSignal quitOnSignal([&Form1] {

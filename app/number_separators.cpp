@@ -10,9 +10,10 @@ QString ThousandsSeparatorFor(const QLocale& locale)
     return group;
 }
 
-void UseProgramNumberSeparators()
+NumberSeparators ProgramNumberSeparators()
 {
-    NumberSeparators& sep = Separators();
+    NumberSeparators sep;
     sep.decimal.assign(1, '.'); // (a one-character assign: GCC 12 warns falsely about a literal)
     sep.thousands = ThousandsSeparatorFor(QLocale::system()).toStdString();
+    return sep;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Separators of every number text the program shows: the decimal separator is always ".", the
 // thousands separator follows the user's locale.
+#include "number_format.h"
+
 #include <QLocale>
 #include <QString>
 
@@ -10,5 +12,5 @@
 // decimal point.
 QString ThousandsSeparatorFor(const QLocale& locale);
 
-// Sets the program-wide separators from the system locale.
-void UseProgramNumberSeparators();
+// The program's separators for the system locale.
+NumberSeparators ProgramNumberSeparators();

@@ -43,20 +43,20 @@ void Centre(const std::vector<std::uint8_t>& block, std::vector<double>& samples
 std::unique_ptr<AnalysisState> FreshAnalysis()
 {
     auto st = std::make_unique<AnalysisState>();
-    st->WindowKind = kWindowKind;
-    st->FftNoise = 0;
-    st->FftSize = kN;
+    st->Settings.windowKind = kWindowKind;
+    st->Settings.fftNoise = 0;
+    st->Settings.fftSize = kN;
     return st;
 }
 
 // The per-block steps of the live pipeline on an analysis state.
 template <void (*Compute)(const std::vector<double>&, int, int, int, std::vector<double>&)>
-void AnalyseBlock(AnalysisState& st, const std::vector<std::uint8_t>& block)
+void AnalyseWith(AnalysisState& st, const std::vector<std::uint8_t>& block)
 {
     st.SpectrumLevels.Y.clear();
     Centre(block, st.FrameSamples.refill().Y);
-    Compute(st.FrameSamples->Y, st.FftSize, st.WindowKind, st.FftNoise, st.SpectrumLevels.Y);
-    EvaluateSpectrum(st, 44100.0 / kN, false);
+    Compute(st.FrameSamples->Y, st.Settings.fftSize, st.Settings.windowKind, st.Settings.fftNoise, st.SpectrumLevels.Y);
+    EvaluateSpectrum(st.SpectrumLevels.Y, 44100.0 / kN, false, st.SpectrumSeries.refill(), st.Peaks);
 }
 
 void BM_Ours(benchmark::State& state)
@@ -64,10 +64,10 @@ void BM_Ours(benchmark::State& state)
     const auto st = FreshAnalysis();
     const auto block = CapturedBlock();
     for (auto _ : state) {
-        AnalyseBlock<ComputeSpectrum>(*st, block);
+        AnalyseWith<ComputeSpectrum>(*st, block);
         benchmark::DoNotOptimize(st->SpectrumSeries->Text.data());
     }
-    if (st->KeyText != "5")
+    if (st->Peaks.keyText != "5")
         state.SkipWithError("the block should read as key 5");
 }
 BENCHMARK(BM_Ours);
@@ -77,7 +77,7 @@ void BM_Literal(benchmark::State& state)
     const auto st = FreshAnalysis();
     const auto block = CapturedBlock();
     for (auto _ : state) {
-        AnalyseBlock<ComputeSpectrumLiteral>(*st, block);
+        AnalyseWith<ComputeSpectrumLiteral>(*st, block);
         benchmark::DoNotOptimize(st->SpectrumSeries->Text.data());
     }
 }

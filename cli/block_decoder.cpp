@@ -1,6 +1,5 @@
 #include "block_decoder.h"
 
-#include "capture_format.h"
 #include "dtmf_keys.h"
 
 #include <algorithm>
@@ -8,23 +7,12 @@
 BlockPeaks BlockAnalyser::analyse(const std::uint8_t* block, std::size_t count)
 {
     BlockPeaks out;
-    if (count < 2)
-        return out;
-    frame_.resize(count);
-    for (std::size_t i = 0; i < count; ++i)
-        frame_[i] = double(int(block[i]) - 128);
-    levels_.clear();
-    series_.X.clear();
-    series_.Y.clear();
-    ComputeSpectrum(frame_, settings_.fftSize, settings_.windowKind, settings_.fftNoise, levels_);
-    if (levels_.empty())
-        return out;
-    const double binWidth = (1.0 * CaptureSampleRate) / (2.0 * double(levels_.size()));
     // Frequencies are never negative: -1 marks the ones the evaluation left as they were.
     SpectrumPeaks p;
     p.f1 = -1;
     p.f2 = -1;
-    EvaluateSpectrum(levels_, binWidth, settings_.cutMinusAmp, series_, p);
+    if (AnalyseBlock(block, count, settings_, frame_, {levels_, series_, p}) < 0)
+        return out;
     out.a1 = p.a1;
     out.a2 = p.a2;
     out.hasF1 = p.f1 >= 0;

@@ -3,21 +3,12 @@
 // into blocks of 2048 samples (consecutive, or overlapping by a hop), each block gets the key
 // that ComputeSpectrum + EvaluateSpectrum give a captured block, and runs of blocks with the
 // same key become key presses.
-#include "spectrum.h"
+#include "block_analysis.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The analysis settings of the component that matter for the key (FFT_point, FFT_window,
-// FFT_noise, FFT_cut_minusamp), at the values a new component has.
-struct BlockSettings {
-    int fftSize = 2048;
-    int windowKind = 5;
-    int fftNoise = 0;
-    bool cutMinusAmp = false;
-};
 
 // What the evaluation of one block sets, whatever came before it: f1 and f2 (with their
 // levels) are left unset when no bin qualifies, and then keep the previous block's values.

@@ -1,6 +1,7 @@
 // analyze: the window's "load signal" without the window.
 #include "TDTMF.h"
 #include "cli_args.h"
+#include "command_app.h"
 #include "commands.h"
 #include "json_text.h"
 
@@ -35,15 +36,15 @@ int runAnalyze(const Args& args)
     if (a.operands().size() != 1)
         throw UsageError(a.operands().empty() ? "analyze needs a FILE" : "analyze takes one FILE");
     const std::string path = a.operands()[0];
-    const int fft = int(a.intValue("fft", 2048, 3, 1 << 20));
-    const int windowKind = WindowKindByName(a.value("window", "dB_0"));
+    const int fft = int(a.intValue("fft", BlockSettings{}.fftSize, 3, 1 << 20));
+    const int windowKind = WindowKindOption(a.value("window", "dB_0"));
     const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
     if (!info.exists())
         throw CliFailure(path + ": no such file");
     if (info.isDir())
         throw CliFailure(path + ": is a directory");
 
-    QCoreApplication app(cliArgc(), cliArgv());
+    CommandApp app;
     std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     // No devices: the component only analyses the file.
     auto dtmf = std::make_unique<TDTMF>(nullptr, Devices{});
@@ -99,8 +100,8 @@ int runAnalyze(const Args& args)
                     "\"second\": {\"frequency_hz\": %s, \"level_db\": %s}, "
                     "\"key\": %s, \"summary\": %s}\n",
                     JsonString(path).c_str(), level, JsonNumber(noise).c_str(), JsonNumber(f0).c_str(),
-                    JsonNumber(a0).c_str(), JsonNumber(st.f1).c_str(), JsonNumber(st.a1).c_str(),
-                    JsonNumber(st.f2).c_str(), JsonNumber(st.a2).c_str(),
+                    JsonNumber(a0).c_str(), JsonNumber(st.Peaks.f1).c_str(), JsonNumber(st.Peaks.a1).c_str(),
+                    JsonNumber(st.Peaks.f2).c_str(), JsonNumber(st.Peaks.a2).c_str(),
                     key.empty() ? "null" : JsonString(key).c_str(), JsonString(summary).c_str());
     } else {
         std::printf("file       %s\n"
@@ -111,7 +112,7 @@ int runAnalyze(const Args& args)
                     "second     %.2f Hz  %.2f dB\n"
                     "key        %s\n"
                     "summary    %s\n",
-                    path.c_str(), level, noise, f0, a0, st.f1, st.a1, st.f2, st.a2,
+                    path.c_str(), level, noise, f0, a0, st.Peaks.f1, st.Peaks.a1, st.Peaks.f2, st.Peaks.a2,
                     key.empty() ? "-" : key.c_str(), summary.c_str());
     }
     return 0;

@@ -46,15 +46,11 @@ const char* const DecodeHelp =
     "                 error\n"
     "  -h, --help     this text\n";
 
-int WindowKindByName(const std::string& name)
+int WindowKindOption(const std::string& name)
 {
-    // FFT_window's names and the window kinds they select.
-    static const std::pair<const char*, int> names[] = {
-        {"dB_0", 5}, {"dB_54", 2}, {"dB_67", 1}, {"dB_72", 4}, {"dB_92", 3}};
-    for (const auto& [text, kind] : names)
-        if (name == text)
-            return kind;
-    throw UsageError("option --window: unknown window \"" + name + "\" (dB_0, dB_54, dB_67, dB_72, dB_92)");
+    if (const int kind = WindowKindByName(name))
+        return kind;
+    throw UsageError("option --window: unknown window \"" + name + "\" (" + WindowKindNameList() + ")");
 }
 
 namespace {
@@ -189,9 +185,9 @@ struct AnalyserOptions {
 AnalyserOptions ParseAnalyserOptions(const ParsedArgs& a)
 {
     AnalyserOptions o;
-    o.settings.fftSize = int(a.intValue("fft", 2048, 3, 1 << 20));
+    o.settings.fftSize = int(a.intValue("fft", BlockSettings{}.fftSize, 3, 1 << 20));
     if (a.has("window"))
-        o.settings.windowKind = WindowKindByName(a.value("window"));
+        o.settings.windowKind = WindowKindOption(a.value("window"));
     // Half-overlapping blocks and runs of two: every key of 40 ms and more is seen in at least
     // two blocks, while a single block that a quiet gap pairs with a stale f2 is not a press.
     o.hop = int(a.intValue("hop", 1024, 1, CaptureBlockSize));

@@ -1,6 +1,7 @@
 // devices: the recording and playback devices that --input and --output can name.
 #include "cli_args.h"
 #include "cli_devices.h"
+#include "command_app.h"
 #include "commands.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ int runDevices(const Args& args)
     ParsedArgs a(args, {});
     if (!a.operands().empty())
         throw UsageError("devices takes no operands");
-    QCoreApplication app(cliArgc(), cliArgv());
+    CommandApp app;
     for (AudioDirection direction : {AudioDirection::Recording, AudioDirection::Playback}) {
         QString error;
         const QList<AudioDeviceInfo> devices = ListAudioDevices(direction, &error);

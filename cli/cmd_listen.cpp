@@ -3,6 +3,7 @@
 #include "block_decoder.h"
 #include "cli_args.h"
 #include "cli_devices.h"
+#include "command_app.h"
 #include "commands.h"
 #include "listen_keys.h"
 #include "platform/quit_on_signal.h"
@@ -72,11 +73,11 @@ int runListen(const Args& args)
     if (a.has("min-run") && !analyser)
         throw UsageError("option --min-run belongs to --analyser");
 
-    QCoreApplication app(cliArgc(), cliArgv());
+    CommandApp app;
     std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     QuitOnSignal quitOnSignal;
 
-    Devices devices = Devices::qtDefaults();
+    Devices devices = Devices::system();
     devices.input->setDeviceName(ChosenDevice(AudioDirection::Recording, a.value("input")));
     auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));
     if (!dtmf->captureOpen()) {

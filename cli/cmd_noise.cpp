@@ -4,6 +4,7 @@
 #include "capture_stream.h"
 #include "cli_args.h"
 #include "cli_devices.h"
+#include "command_app.h"
 #include "commands.h"
 #include "platform/quit_on_signal.h"
 
@@ -44,14 +45,14 @@ int runNoise(const Args& args)
     const std::string bitsFile = a.value("bits");
     const bool fromFile = !a.operands().empty();
 
-    QCoreApplication app(cliArgc(), cliArgv());
+    CommandApp app;
     std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     std::unique_ptr<CaptureStream> input;
     Devices devices;
     if (fromFile)
         input = std::make_unique<CaptureStream>(a.operands()[0]); // fails here for a bad file
     else {
-        devices = Devices::qtDefaults();
+        devices = Devices::system();
         devices.input->setDeviceName(ChosenDevice(AudioDirection::Recording, a.value("input")));
     }
     auto dtmf = std::make_unique<TDTMF>(nullptr, std::move(devices));

@@ -2,6 +2,7 @@
 #include "TDTMF.h"
 #include "cli_args.h"
 #include "cli_devices.h"
+#include "command_app.h"
 #include "commands.h"
 #include "platform/quit_on_signal.h"
 #include "raw_wav_file.h"
@@ -96,7 +97,7 @@ int runSend(const Args& args)
     const int volume = int(a.intValue("volume", 90, 0, 200));
     const int duration = int(a.intValue("duration", 95, 0, 60000));
 
-    QCoreApplication app(cliArgc(), cliArgv());
+    CommandApp app;
     std::setlocale(LC_NUMERIC, "C"); // Qt took the user's locale: numbers print with "."
     if (a.has("file") && a.has("output"))
         throw UsageError("-o FILE and --output NAME exclude each other");
@@ -114,7 +115,7 @@ int runSend(const Args& args)
     }
 
     Devices devices;
-    devices.tone = std::move(Devices::qtDefaults().tone);
+    devices.tone = std::move(Devices::system().tone);
     devices.tone->setDeviceName(ChosenDevice(AudioDirection::Playback, a.value("output")));
     QuitOnSignal quitOnSignal;
     int status = 0;

@@ -2,6 +2,7 @@
 #include "TDTMF.h"
 #include "cli_args.h"
 #include "cli_devices.h"
+#include "command_app.h"
 #include "commands.h"
 #include "platform/quit_on_signal.h"
 #include "raw_wav_file.h"
@@ -121,7 +122,7 @@ int runTone(const Args& args)
     if (a.has("file") && a.has("output"))
         throw UsageError("-o FILE and --output NAME exclude each other");
 
-    QCoreApplication app(cliArgc(), cliArgv());
+    CommandApp app;
     if (a.has("file")) {
         render(secondsValue(a, 1.0), freq, bits, a.value("file"));
         return 0;
@@ -129,7 +130,7 @@ int runTone(const Args& args)
 
     const double seconds = secondsValue(a, 0);
     Devices devices;
-    devices.stream = std::move(Devices::qtDefaults().stream);
+    devices.stream = std::move(Devices::system().stream);
     devices.stream->setDeviceName(ChosenDevice(AudioDirection::Playback, a.value("output")));
     StreamOutput& stream = *devices.stream;
     QuitOnSignal quitOnSignal;

@@ -23,9 +23,5 @@ extern const char* const DevicesHelp;
 extern const char* const ToneHelp;
 
 // The window kind that an FFT_window name (dB_0 ... dB_92) selects; UsageError for another.
-int WindowKindByName(const std::string& name);
+int WindowKindOption(const std::string& name);
 
-// Qt needs an application object for timers, devices and the component; the commands that
-// need one create it from these (set by main).
-int& cliArgc();
-char**& cliArgv();

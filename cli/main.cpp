@@ -64,25 +64,10 @@ int runComponentProgram(char** argv)
     return 1;
 }
 #endif
-
-int argcCopy = 0;
-char** argvCopy = nullptr;
 } // namespace
-
-int& cliArgc()
-{
-    return argcCopy;
-}
-
-char**& cliArgv()
-{
-    return argvCopy;
-}
 
 int main(int argc, char** argv)
 {
-    argcCopy = argc;
-    argvCopy = argv;
     std::setlocale(LC_ALL, "C"); // "." as the decimal separator in every number printed
     if (argc < 2) {
         std::fputs(MainHelp, stderr);

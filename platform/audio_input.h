@@ -1,5 +1,5 @@
 #pragma once
-// Sound capture from a recording device: 44100 Hz, 8-bit unsigned, mono.
+// Sound capture from a recording device: 8-bit unsigned mono, at the rate its user asks for.
 #include <QString>
 
 #include <cstddef>
@@ -32,6 +32,17 @@ public:
     void setDeviceName(const QString& name) { deviceName_ = name; }
     const QString& deviceName() const { return deviceName_; }
 
+    // What the next open() asks the device for: samples per second, and about how many bytes
+    // each delivery brings (0: the device's own pace). The user of the input says it: the
+    // capture format is the analysis' fact, not the device's.
+    struct Format {
+        int sampleRate = 0;
+        std::size_t deliveryBytes = 0;
+    };
+    void setFormat(const Format& format) { format_ = format; }
+    const Format& format() const { return format_; }
+
 private:
     QString deviceName_;
+    Format format_;
 };

@@ -9,7 +9,7 @@
 #include "platform/qt_tone_output.h"
 #endif
 
-Devices Devices::qtDefaults()
+Devices Devices::system()
 {
     Devices d;
 #ifdef DTMF_HAVE_PULSE

@@ -18,5 +18,5 @@ struct Devices {
 
     // The sound system's devices on its defaults (PulseAudio's own library where the program
     // is built with it, Qt Multimedia elsewhere) and the Qt Network client.
-    static Devices qtDefaults();
+    static Devices system();
 };

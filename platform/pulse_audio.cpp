@@ -1,6 +1,5 @@
 #include "platform/pulse_audio.h"
 
-#include "analyzer/dsp/capture_format.h"
 #include "platform/pulse_stream.h"
 
 #include <QByteArray>
@@ -66,11 +65,9 @@ bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
             Qt::QueuedConnection);
     };
     PulseStream::Format format;
-    format.sampleRate = CaptureSampleRate;
+    format.sampleRate = this->format().sampleRate;
     format.bitsPerSample = 8;
-    // About 100 ms per delivery, the pace of the display: every block is still analysed, but the
-    // window wakes and repaints half as often as with one block each.
-    format.bufferBytes = CaptureSampleRate / 10;
+    format.bufferBytes = this->format().deliveryBytes;
     QString error;
     stream_ = PulseStream::open(AudioDirection::Recording, device, format, std::move(callbacks), error);
     if (!stream_) {

@@ -1,6 +1,5 @@
 #include "platform/qt_audio_input.h"
 
-#include "analyzer/dsp/capture_format.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -33,14 +32,13 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
         return false;
     }
     QAudioFormat format;
-    format.setSampleRate(CaptureSampleRate);
+    format.setSampleRate(this->format().sampleRate);
     format.setChannelCount(1);
     format.setSampleFormat(QAudioFormat::UInt8);
 
     source_ = std::make_unique<QAudioSource>(device, format);
-    // About 100 ms of sound per notification, the pace of the display: every block is still
-    // analysed, but the window wakes and repaints half as often as with one block each.
-    source_->setBufferSize(CaptureSampleRate / 10);
+    if (this->format().deliveryBytes > 0)
+        source_->setBufferSize(qsizetype(this->format().deliveryBytes));
     connect(source_.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError &&
             !errorReported_) {

@@ -38,7 +38,7 @@ protected:
 
     void open()
     {
-        form = std::make_unique<TForm1>(Devices::qtDefaults(), FailureNotice::Timing{300, 600, 3});
+        form = std::make_unique<TForm1>(Devices::system(), FailureNotice::Timing{300, 600, 3});
         QObject::connect(form->Analyzer, &TDTMF::GetTone,
                          [this](TDTMF*, int l, double, double, double) { level = l; });
     }

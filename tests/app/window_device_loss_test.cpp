@@ -53,7 +53,7 @@ TEST(WindowDeviceLoss, RecordingIsFinishedAndAnalysisResumesWhenTheServerReturns
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path() + "/settings");
     const QString oldCwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    auto form = std::make_unique<TForm1>(Devices::qtDefaults(), FailureNotice::Timing{200, 600, 3});
+    auto form = std::make_unique<TForm1>(Devices::system(), FailureNotice::Timing{200, 600, 3});
     QStringList shown; // every text the status bar showed
     auto collect = [&] {
         if (!shown.contains(form->Failures().shown()))

@@ -57,7 +57,7 @@ TEST_F(WindowTest, StartsInSpectrumModeWithEmptyMemoRedBoxAndComponentDefaults)
     EXPECT_EQ(form->Analyzer->FFT_noise(), 0);
     EXPECT_TRUE(form->Analyzer->StartRealTime());
     EXPECT_TRUE(form->Analyzer->captureOpen());
-    EXPECT_EQ(Separators().decimal, ".");
+    EXPECT_EQ(form->Analyzer->numberSeparators().decimal, ".");
 }
 
 TEST_F(WindowTest, ControlsHoldTheirTextsRangesAndHints)

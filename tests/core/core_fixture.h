@@ -8,11 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-inline void ResetNumberTexts()
-{
-    Separators() = NumberSeparators{};
-}
-
 // Two tones of `amplitude` (in sample units) exactly on bins binA and binB of N = 2048.
 inline std::vector<double> TwoBinTones(int binA, int binB, double amplitude, int n = 2048)
 {

@@ -91,7 +91,6 @@ TEST(DecideKey, BothOrdersOfEveryRowAndTheEdgeCases)
 
 TEST(DecideKey, AnEarlierSecondPeakStillCountsWhenNoBinQualifies)
 {
-    ResetNumberTexts();
     std::vector<double> levels(1024, -120);
     levels[62] = 30;
     levels[36] = 25;
@@ -111,16 +110,14 @@ TEST(DecideKey, AnEarlierSecondPeakStillCountsWhenNoBinQualifies)
 
 TEST(SummaryLine, TextWithAndWithoutAKey)
 {
-    Separators() = NumberSeparators{};
     EXPECT_EQ(SummaryLine("", 30.1, 40 * kBin2048, 0, 0), "DTMF():  A1= 30.10 [861 Hz]  A2= 0.00 [0 Hz]");
     EXPECT_EQ(SummaryLine("5", 30.104, 62 * kBin2048, 25.5, 775.5),
               "DTMF(5):  A1= 30.10 [1335 Hz]  A2= 25.50 [776 Hz]");
     EXPECT_EQ(SummaryLine("", -1000, 0, -0.125, 774.5), "DTMF():  A1= -1,000.00 [0 Hz]  A2= -0.12 [775 Hz]");
 
-    Separators().thousands = "\xC2\xA0"; // a locale with a no-break space between groups
-    EXPECT_EQ(SummaryLine("#", 1234.5, 12345.5, 0, 0), "DTMF(#):  A1= 1\xC2\xA0"
-                                                       "234.50 [12346 Hz]  A2= 0.00 [0 Hz]");
-    Separators() = NumberSeparators{};
+    const NumberSeparators noBreakSpace{".", "\xC2\xA0"}; // a locale with a no-break space between groups
+    EXPECT_EQ(SummaryLine("#", 1234.5, 12345.5, 0, 0, noBreakSpace), "DTMF(#):  A1= 1\xC2\xA0"
+                                                                     "234.50 [12346 Hz]  A2= 0.00 [0 Hz]");
 }
 
 TEST(SummaryLine, WrittenByEveryEvaluation)

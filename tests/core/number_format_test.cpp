@@ -10,8 +10,6 @@ namespace {
 
 class NumberFormatTest : public ::testing::Test {
 protected:
-    void SetUp() override { Separators() = NumberSeparators{}; }
-    void TearDown() override { Separators() = NumberSeparators{}; }
 };
 
 TEST_F(NumberFormatTest, FixedTwoDecimalsWithThousandsSeparators)
@@ -43,14 +41,11 @@ TEST_F(NumberFormatTest, FixedTwoDecimalsWithThousandsSeparators)
     EXPECT_EQ(FormatN(1e300).size(), 301u + 100u + 3u); // 301 digits, 100 separators, ".00"
 }
 
-TEST_F(NumberFormatTest, SeparatorsAreTheProcessWideOnes)
+TEST_F(NumberFormatTest, SeparatorsAreTheOnesHandedIn)
 {
-    Separators().thousands = " ";
-    EXPECT_EQ(FormatN(1234567.5), "1 234 567.50");
-    Separators().thousands = "";
-    EXPECT_EQ(FormatN(1234567.5), "1234567.50");
-    Separators().decimal = ",";
-    EXPECT_EQ(FormatN(2.25), "2,25");
+    EXPECT_EQ(FormatN(1234567.5, 2, {".", " "}), "1 234 567.50");
+    EXPECT_EQ(FormatN(1234567.5, 2, {".", ""}), "1234567.50");
+    EXPECT_EQ(FormatN(2.25, 2, {",", ""}), "2,25");
 }
 
 TEST_F(NumberFormatTest, WholeNumberPictureRoundsHalvesAwayFromZero)
@@ -64,7 +59,6 @@ TEST_F(NumberFormatTest, WholeNumberPictureRoundsHalvesAwayFromZero)
         {-0.5, "-1"},        {-2.5, "-3"},           {-0.4, "0"},    {0, "0"},
         {861.328125, "861"}, {1234567.5, "1234568"}, // no separators
     };
-    Separators().thousands = ",";
     for (const Case& c : cases)
         EXPECT_EQ(FormatWhole(c.value), c.text) << c.value;
 }

@@ -156,7 +156,6 @@ protected:
 
     void ResetAnalysis()
     {
-        ResetNumberTexts();
         state_ = std::make_unique<AnalysisState>();
     }
     AnalysisState& Analysis() { return *state_; }
@@ -166,8 +165,9 @@ protected:
     {
         AnalysisState& st = Analysis();
         st.FrameSamples.refill().Y = frame;
-        ComputeSpectrum(st, st.FftSize);
-        EvaluateSpectrum(st, 44100.0 / (2.0 * st.SpectrumLevels.Y.size()), cut);
+        BlockSettings settings = st.Settings;
+        settings.cutMinusAmp = cut;
+        AnalyseSpectrum(st.FrameSamples->Y, settings, 44100.0, {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
     }
 
     std::unique_ptr<AnalysisState> state_;
@@ -190,8 +190,8 @@ TEST_F(SpectrumTest, SineOnBin100ReadsHalfItsAmplitude)
             continue;
         ASSERT_NEAR(st.SpectrumLevels.Y[k], -120, 0.01) << "bin " << k;
     }
-    EXPECT_EQ(st.a1, st.SpectrumLevels.Y[100]);
-    EXPECT_DOUBLE_EQ(st.f1, 100 * kBin2048);
+    EXPECT_EQ(st.Peaks.a1, st.SpectrumLevels.Y[100]);
+    EXPECT_DOUBLE_EQ(st.Peaks.f1, 100 * kBin2048);
     EXPECT_DOUBLE_EQ(st.SpectrumSeries->X[1023], 1023 * kBin2048);
     EXPECT_EQ(st.SpectrumSeries->Y, st.SpectrumLevels.Y);
 }
@@ -203,8 +203,8 @@ TEST_F(SpectrumTest, SilenceReadsMinus120InEveryWindowWithAndWithoutTheCut)
             SCOPED_TRACE(testing::Message() << "kind " << kind << (cut ? ", cut" : ""));
             ResetAnalysis();
             AnalysisState& st = Analysis();
-            st.WindowKind = kind;
-            st.f2 = 555; // from an earlier analysis
+            st.Settings.windowKind = kind;
+            st.Peaks.f2 = 555; // from an earlier analysis
             Analyse(std::vector<double>(2048, 0.0), cut);
 
             ASSERT_EQ(st.SpectrumSeries->Y.size(), 1024u);
@@ -212,14 +212,14 @@ TEST_F(SpectrumTest, SilenceReadsMinus120InEveryWindowWithAndWithoutTheCut)
                 ASSERT_NEAR(st.SpectrumLevels.Y[k], -120, 1e-12);
                 ASSERT_EQ(st.SpectrumSeries->Y[k], cut ? 0.0 : st.SpectrumLevels.Y[k]);
             }
-            EXPECT_NEAR(st.a1, -120, 1e-12);
-            EXPECT_EQ(st.f1, 0);
-            EXPECT_EQ(st.a2, 0);
-            EXPECT_EQ(st.f2, 555);
-            EXPECT_NEAR(st.NoiseLevel, cut ? 0.0 : -122880.0 / 1023, 1e-9);
-            EXPECT_EQ(st.a0, -1);
-            EXPECT_EQ(st.f0, 0);
-            EXPECT_EQ(st.KeyText, "");
+            EXPECT_NEAR(st.Peaks.a1, -120, 1e-12);
+            EXPECT_EQ(st.Peaks.f1, 0);
+            EXPECT_EQ(st.Peaks.a2, 0);
+            EXPECT_EQ(st.Peaks.f2, 555);
+            EXPECT_NEAR(st.Peaks.noiseLevel, cut ? 0.0 : -122880.0 / 1023, 1e-9);
+            EXPECT_EQ(st.Peaks.a0, -1);
+            EXPECT_EQ(st.Peaks.f0, 0);
+            EXPECT_EQ(st.Peaks.keyText, "");
         }
     }
 }
@@ -230,18 +230,18 @@ TEST_F(SpectrumTest, FftNoiseLowersEveryLevelByItsValue)
     std::vector<double> frame(2048);
     for (double& s : frame)
         s = int(rng() % 256) - 128;
-    Analysis().WindowKind = 4;
+    Analysis().Settings.windowKind = 4;
     Analyse(frame);
     const std::vector<double> plain = Analysis().SpectrumLevels.Y;
-    const double a1 = Analysis().a1;
+    const double a1 = Analysis().Peaks.a1;
 
-    Analysis().FftNoise = 10;
+    Analysis().Settings.fftNoise = 10;
     Analyse(frame);
     const std::vector<double>& lowered = Analysis().SpectrumLevels.Y;
     ASSERT_EQ(lowered.size(), plain.size());
     for (std::size_t k = 0; k < plain.size(); ++k)
         ASSERT_NEAR(lowered[k], plain[k] - 10, 1e-12);
-    EXPECT_NEAR(Analysis().a1, a1 - 10, 1e-12);
+    EXPECT_NEAR(Analysis().Peaks.a1, a1 - 10, 1e-12);
 }
 
 // EvaluateSpectrum alone, on levels written by hand (bin width 1 Hz).
@@ -349,11 +349,11 @@ TEST_F(SpectrumTest, TinyFramesAndRequestsStayFinite)
     for (std::size_t samples : {1u, 2u, 3u, 4u, 2048u}) {
         for (int fftSize : {-1, 0, 1, 2, 3}) {
             SCOPED_TRACE(testing::Message() << samples << " samples, FftSize " << fftSize);
-            Analysis().FftSize = fftSize;
-            Analysis().WindowKind = 3;
+            Analysis().Settings.fftSize = fftSize;
+            Analysis().Settings.windowKind = 3;
             Analyse(std::vector<double>(samples, 50.0));
             EXPECT_FALSE(Analysis().SpectrumLevels.Y.empty());
-            EXPECT_TRUE(std::isfinite(Analysis().NoiseLevel));
+            EXPECT_TRUE(std::isfinite(Analysis().Peaks.noiseLevel));
             for (double v : Analysis().SpectrumLevels.Y)
                 EXPECT_TRUE(std::isfinite(v));
         }

@@ -44,7 +44,6 @@ class CoreComponentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetNumberTexts();
         create(false);
     }
 
@@ -119,8 +118,8 @@ TEST_F(CoreComponentTest, ConstructionValuesDifferFromTheDeclaredDefaults)
     EXPECT_FALSE(d.GenSinus_Start());
     EXPECT_TRUE(d.DTMF_keys().isEmpty());
     EXPECT_TRUE(d.LoadWavMp3Sharc_path().isEmpty());
-    EXPECT_EQ(st().WindowKind, 5);
-    EXPECT_EQ(st().FftSize, 2048);
+    EXPECT_EQ(st().Settings.windowKind, 5);
+    EXPECT_EQ(st().Settings.fftSize, 2048);
     EXPECT_EQ(log_->opens, 1);
     EXPECT_TRUE(d.captureOpen());
     EXPECT_TRUE(d.lastFailure().isEmpty());
@@ -140,12 +139,12 @@ TEST_F(CoreComponentTest, SettingsAreCopiedIntoTheAnalysisState)
     for (const auto& [window, kind] : windows) {
         dtmf_->setFFT_window(window);
         EXPECT_EQ(dtmf_->FFT_window(), window);
-        EXPECT_EQ(st().WindowKind, kind) << int(window);
+        EXPECT_EQ(st().Settings.windowKind, kind) << int(window);
     }
     dtmf_->setFFT_point(512);
-    EXPECT_EQ(st().FftSize, 512);
+    EXPECT_EQ(st().Settings.fftSize, 512);
     dtmf_->setFFT_noise(-7);
-    EXPECT_EQ(st().FftNoise, -7);
+    EXPECT_EQ(st().Settings.fftNoise, -7);
     dtmf_->setFFT_cut_minusamp(true);
     EXPECT_TRUE(dtmf_->FFT_cut_minusamp());
 }
@@ -265,10 +264,10 @@ TEST_F(CoreComponentTest, GetToneComesBeforeKeyWithTheValuesOfTheAnalysis)
     feed(AsBytes(TwoBinTones(36, 62, 40)));
     ASSERT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
     const AnalysisState& st = dtmf_->analysis();
-    EXPECT_EQ(st.KeyText, "5");
-    EXPECT_EQ(tone_, (std::array<double, 4>{double(st.LevelPercent), st.NoiseLevel, st.a0, st.f0}));
-    EXPECT_EQ(key_, (std::array<double, 4>{st.a1, st.a2, st.f1, st.f2}));
-    EXPECT_NEAR(st.a1, 20 * std::log10(20.0), 0.2);
+    EXPECT_EQ(st.Peaks.keyText, "5");
+    EXPECT_EQ(tone_, (std::array<double, 4>{double(st.LevelPercent), st.Peaks.noiseLevel, st.Peaks.a0, st.Peaks.f0}));
+    EXPECT_EQ(key_, (std::array<double, 4>{st.Peaks.a1, st.Peaks.a2, st.Peaks.f1, st.Peaks.f2}));
+    EXPECT_NEAR(st.Peaks.a1, 20 * std::log10(20.0), 0.2);
     EXPECT_EQ(st.SpectrumSeries->Text.rfind("DTMF(5):  A1= ", 0), 0u) << st.SpectrumSeries->Text;
 
     // Every block with the key raises it again; a quiet block raises GetTone alone.
@@ -391,8 +390,8 @@ TEST(TwoComponents, EachAnalysesItsOwnSoundAndKeepsItsOwnState)
     EXPECT_TRUE(b.dtmf->analysis().NoiseBits->B.empty());
 
     b.input->feed(AsBytes(TwoBinTones(40, 69, 40))); // 861 + 1486 Hz: key 9 of the table
-    EXPECT_EQ(a.dtmf->analysis().KeyText, "5");
-    EXPECT_EQ(b.dtmf->analysis().KeyText, "9");
+    EXPECT_EQ(a.dtmf->analysis().Peaks.keyText, "5");
+    EXPECT_EQ(b.dtmf->analysis().Peaks.keyText, "9");
     EXPECT_EQ(a.keys, std::vector<std::string>{"5"});
     EXPECT_EQ(b.keys, std::vector<std::string>{"9"});
     EXPECT_NE(a.dtmf->analysis().FrameSamples->Y, b.dtmf->analysis().FrameSamples->Y);

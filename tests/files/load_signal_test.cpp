@@ -131,14 +131,14 @@ TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         events_.clear();
-        st().KeyText = "x";
+        st().Peaks.keyText = "x";
         const std::string path = dir_.write(c.file, c.bytes);
         load(path);
         EXPECT_TRUE(failures_.empty()) << failures_.front();
         EXPECT_EQ(st().FrameSamples->Y.size(), c.samples);
         EXPECT_DOUBLE_EQ(binWidth(), c.binWidth);
         EXPECT_EQ(st().SpectrumSeries->X.size(), 1024u);
-        EXPECT_EQ(st().KeyText, c.key);
+        EXPECT_EQ(st().Peaks.keyText, c.key);
         std::vector<std::string> expected{"GetTone"};
         if (*c.key)
             expected.push_back(std::string("Key ") + c.key);
@@ -270,7 +270,7 @@ TEST_F(LoadSignalTest, HexDumpOfASineAtBin64)
     }
     AnalysisState& st = this->st();
     st.SpectrumSeries.edit().Text = "left as it was";
-    st.KeyText = "7"; // from an earlier analysis: the dump does not touch it
+    st.Peaks.keyText = "7"; // from an earlier analysis: the dump does not touch it
     load(dir_.write("sine.dmp", text));
 
     EXPECT_TRUE(failures_.empty()) << failures_.front();
@@ -283,9 +283,9 @@ TEST_F(LoadSignalTest, HexDumpOfASineAtBin64)
     const auto& y = st.SpectrumSeries->Y;
     EXPECT_EQ(st.SpectrumSeries->X[std::size_t(std::max_element(y.begin(), y.end()) - y.begin())], 65);
     EXPECT_EQ(st.SpectrumSeries->Text, "left as it was");
-    EXPECT_TRUE(std::isfinite(st.NoiseLevel));
-    EXPECT_LT(st.NoiseLevel, y[65 - 2] - 40);
-    EXPECT_EQ(noiseAtGetTone_, st.NoiseLevel);
+    EXPECT_TRUE(std::isfinite(st.Peaks.noiseLevel));
+    EXPECT_LT(st.Peaks.noiseLevel, y[65 - 2] - 40);
+    EXPECT_EQ(noiseAtGetTone_, st.Peaks.noiseLevel);
     EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 7"}));
     EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
 }

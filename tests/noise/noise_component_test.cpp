@@ -29,8 +29,6 @@ class NoiseComponentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Separators().decimal = ".";
-        Separators().thousands = ",";
         ASSERT_TRUE(dir_.isValid());
         Devices devices;
         devices.input = std::make_unique<FakeAudioInput>();

@@ -41,17 +41,7 @@ TStat HarvestBlock(const std::vector<int>& samples)
     return ComputeNoiseStats(bits.B.size(), acc.sum, acc.sumSq, acc.sumCube, acc.sumQuad, acc.sumLag);
 }
 
-class NoiseStatsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        saved_ = Separators();
-        Separators().decimal = ".";
-        Separators().thousands = ",";
-    }
-    void TearDown() override { Separators() = saved_; }
-    NumberSeparators saved_;
-};
+class NoiseStatsTest : public ::testing::Test {};
 
 struct BlockCase {
     const char* name;

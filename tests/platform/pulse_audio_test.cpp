@@ -128,6 +128,7 @@ TEST(PulseAudio, ServerThatDiesAndReturnsIsUsableAgain)
     REQUIRE_SERVER();
     Capture c;
     QtAudioInput qt;
+    qt.setFormat({44100, 4410});
     QStringList qtErrors;
     ASSERT_TRUE(c.open());
     ASSERT_TRUE(qt.open([](const std::uint8_t*, std::size_t) {}, [&](const QString& m) { qtErrors << m; }));

@@ -4,26 +4,16 @@
 // one analyzer, so this is the program's analysis state). Touched on the main thread only,
 // except the sine generator settings, which its audio thread reads (hence atomics). The series
 // that events hand out are shared snapshots (shared_series.h).
+#include "block_analysis.h"
 #include "capture_format.h"
+#include "noise_stats.h"
 #include "shared_series.h"
+#include "sine_settings.h"
 
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Running sums of the noise block being gathered (see noise_stats.h).
-struct NoiseAccumulators {
-    double sum = 0, sumSq = 0, cube = 0, sumCube = 0, sumQuad = 0, sumLag = 0, prev = 0, first = 0;
-};
-
-// Settings copies read by the sine generator's audio thread.
-struct SineSettings {
-    std::atomic<int> GenFreq{440};
-    std::atomic<int> GenTime{100};
-    std::atomic<int> GenPause{0};
-    std::atomic<int> GenBits{16};
-};
 
 // Level trigger and recording state. The open file itself belongs to the component's recorder.
 struct TriggerState {
@@ -40,14 +30,10 @@ struct AnalysisState {
     TYSeries SpectrumLevels;
     SharedSeries<TXYSeries> SpectrumSeries;
     int LevelPercent = 0;
-    double NoiseLevel = 0;
-    double a0 = 0, f0 = 0, a1 = 0, f1 = 0, a2 = 0, f2 = 0;
-    std::string KeyText;
+    SpectrumPeaks Peaks; // the strongest bins, noise level, fundamental and key
 
-    // Copies of the settings the analysis reads.
-    int FftSize = 2048;
-    int WindowKind = 5; // rectangular until FFT_window is first written
-    int FftNoise = 0;
+    // The settings the analysis reads (written by the analyser's properties).
+    BlockSettings Settings;
 
     std::string AppDir; // directory of the executable, with a trailing separator
 
@@ -69,10 +55,3 @@ struct AnalysisState {
     std::vector<double> DumpLevels;
     int PeakIndex = 0;
 };
-
-// The spectrum of the state's FrameSamples into SpectrumLevels (emptied first), with the
-// state's window kind and dB offset (spectrum.h: ComputeSpectrum).
-void ComputeSpectrum(AnalysisState& st, int fftSize);
-// SpectrumSeries (refilled), the peaks, the noise level, the fundamental, the key and the summary
-// line from SpectrumLevels (spectrum.h: EvaluateSpectrum).
-void EvaluateSpectrum(AnalysisState& st, double binWidth, bool cutMinusAmp);

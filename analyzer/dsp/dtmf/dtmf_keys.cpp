@@ -70,24 +70,25 @@ const DtmfKey* FindDtmfKey(char key)
 }
 
 void AppendSummaryLine(std::string& out, const std::string& keyText, double a1, double f1, double a2,
-                       double f2)
+                       double f2, const NumberSeparators& sep)
 {
     out += "DTMF(";
     out += keyText;
     out += "):  A1= ";
-    AppendFormatN(out, a1, 2);
+    AppendFormatN(out, a1, 2, sep);
     out += " [";
     AppendWhole(out, f1);
     out += " Hz]  A2= ";
-    AppendFormatN(out, a2, 2);
+    AppendFormatN(out, a2, 2, sep);
     out += " [";
     AppendWhole(out, f2);
     out += " Hz]";
 }
 
-std::string SummaryLine(const std::string& keyText, double a1, double f1, double a2, double f2)
+std::string SummaryLine(const std::string& keyText, double a1, double f1, double a2, double f2,
+                        const NumberSeparators& sep)
 {
     std::string out;
-    AppendSummaryLine(out, keyText, a1, f1, a2, f2);
+    AppendSummaryLine(out, keyText, a1, f1, a2, f2, sep);
     return out;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The DTMF keypad, in one place: the standard grid that telephones send and the receiver
 // listens for, and the window analysis's key table derived from it.
+#include "number_format.h"
+
 #include <array>
 #include <string>
 
@@ -42,6 +44,7 @@ std::string DecideKey(double f1, double f2);
 const DtmfKey* FindDtmfKey(char key);
 
 // "DTMF(<key>):  A1= %.2n [f1 Hz]  A2= %.2n [f2 Hz]", the frequencies as whole numbers.
-std::string SummaryLine(const std::string& keyText, double a1, double f1, double a2, double f2);
+std::string SummaryLine(const std::string& keyText, double a1, double f1, double a2, double f2,
+                        const NumberSeparators& sep = {});
 void AppendSummaryLine(std::string& out, const std::string& keyText, double a1, double f1, double a2,
-                       double f2);
+                       double f2, const NumberSeparators& sep = {});

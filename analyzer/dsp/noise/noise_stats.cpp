@@ -66,10 +66,10 @@ NoiseMoments ComputeNoiseMoments(std::size_t count, double sum, double sumSq, do
     return r;
 }
 
-TStat FormatNoiseStats(const NoiseMoments& m)
+TStat FormatNoiseStats(const NoiseMoments& m, const NumberSeparators& sep)
 {
-    auto text = [](const char* label, double value) {
-        return std::string(label) + (std::isnan(value) ? std::string(NoiseUndefinedText) : FormatN(value, 2));
+    auto text = [&sep](const char* label, double value) {
+        return std::string(label) + (std::isnan(value) ? std::string(NoiseUndefinedText) : FormatN(value, 2, sep));
     };
     TStat st;
     // The first letter of the mean's label is the Latin capital C.
@@ -90,7 +90,7 @@ TStat FormatNoiseStats(const NoiseMoments& m)
 }
 
 TStat ComputeNoiseStats(std::size_t n, double sum, double sumSq, double sumCube, double sumQuad,
-                        double sumLag)
+                        double sumLag, const NumberSeparators& sep)
 {
-    return FormatNoiseStats(ComputeNoiseMoments(n, sum, sumSq, sumCube, sumQuad, sumLag));
+    return FormatNoiseStats(ComputeNoiseMoments(n, sum, sumSq, sumCube, sumQuad, sumLag), sep);
 }

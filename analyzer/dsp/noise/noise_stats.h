@@ -16,12 +16,17 @@
 //   - the criterion when every sample of the block is equal (its denominator is 0);
 //   - the verdict when one of the quantities it compares is undefined (one-sample block).
 // No division by zero or invalid operation ever leaves this code as an error.
-#include "analysis_state.h"
+#include "number_format.h"
 #include "series.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Running sums of the noise block being gathered.
+struct NoiseAccumulators {
+    double sum = 0, sumSq = 0, cube = 0, sumCube = 0, sumQuad = 0, sumLag = 0, prev = 0, first = 0;
+};
 
 // The per-sample step: appends the bit of `s` to `bits` and adds `s` to the sums. A sample that
 // opens a block (bits empty) starts from zeroed sums. Returns true when the block now holds
@@ -67,11 +72,11 @@ NoiseMoments ComputeNoiseMoments(std::size_t n, double sum, double sumSq, double
                                  double sumLag);
 
 // The seven texts of NoiseStats for the given numbers; numbers as FormatN(x, 2) writes them.
-TStat FormatNoiseStats(const NoiseMoments& m);
+TStat FormatNoiseStats(const NoiseMoments& m, const NumberSeparators& sep = {});
 
 // Both of the above: the texts of a completed block.
 TStat ComputeNoiseStats(std::size_t n, double sum, double sumSq, double sumCube, double sumQuad,
-                        double sumLag);
+                        double sumLag, const NumberSeparators& sep = {});
 
 // Shown in place of a number the block cannot give.
 extern const char* const NoiseUndefinedText;

@@ -1,7 +1,7 @@
 #include "fft.h"
 
 #include "fft_vector.h"
-#include "spectrum.h"
+#include "window.h"
 
 #include <cmath>
 

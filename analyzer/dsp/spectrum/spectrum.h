@@ -1,14 +1,10 @@
 #pragma once
 // Windowed FFT level spectrum and its evaluation (strongest bins, noise level, fundamental).
+#include "number_format.h"
 #include "series.h"
+#include "window.h"
 
 #include <vector>
-
-// Cosine-sum window kinds 1..5 (5 is rectangular).
-enum { WindowKindFirst = 1, WindowKindRectangular = 5 };
-
-// w(n) of the periodic window of length N for the given kind.
-double WindowValue(int windowKind, int n, int N);
 
 // n := 2 * (smallest power of two that is >= n div 2, and >= 1).
 int RoundTransformLength(int n);
@@ -48,4 +44,4 @@ struct SpectrumPeaks {
 // fundamental, then the DTMF key and the summary line in series.Text. The noise level is
 // (S - M) / (L - 1); with a single bin the divisor is 1, with no bins the level is 0.
 void EvaluateSpectrum(const std::vector<double>& levels, double binWidth, bool cutMinusAmp, TXYSeries& series,
-                      SpectrumPeaks& peaks);
+                      SpectrumPeaks& peaks, const NumberSeparators& sep = {});

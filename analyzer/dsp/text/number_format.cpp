@@ -5,12 +5,6 @@
 #include <cstring>
 #include <limits>
 
-NumberSeparators& Separators()
-{
-    static NumberSeparators separators;
-    return separators;
-}
-
 namespace {
 bool AppendNonFinite(std::string& out, double value)
 {
@@ -32,7 +26,7 @@ bool AllZeroDigits(const char* text)
 }
 } // namespace
 
-void AppendFormatN(std::string& out, double value, int decimals)
+void AppendFormatN(std::string& out, double value, int decimals, const NumberSeparators& sep)
 {
     if (AppendNonFinite(out, value))
         return;
@@ -50,7 +44,6 @@ void AppendFormatN(std::string& out, double value, int decimals)
 
     if (value < 0 && !AllZeroDigits(buf))
         out += '-';
-    const NumberSeparators& sep = Separators();
     for (std::size_t i = 0; i < whole; ++i) {
         out += buf[i];
         const std::size_t left = whole - 1 - i;
@@ -63,10 +56,10 @@ void AppendFormatN(std::string& out, double value, int decimals)
     }
 }
 
-std::string FormatN(double value, int decimals)
+std::string FormatN(double value, int decimals, const NumberSeparators& sep)
 {
     std::string out;
-    AppendFormatN(out, value, decimals);
+    AppendFormatN(out, value, decimals, sep);
     return out;
 }
 

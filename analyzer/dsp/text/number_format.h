@@ -2,19 +2,18 @@
 // Number texts in the manner the whole program shows them.
 #include <string>
 
-// Process-wide separators. The decimal separator is "." for the whole program; the thousands
-// separator follows the user's locale (the window sets it at start).
+// The separators of number texts. The program's decimal separator is always "."; the window
+// takes the thousands separator from the user's locale and hands both to whoever writes texts.
 struct NumberSeparators {
     std::string decimal = ".";
     std::string thousands = ",";
 };
-NumberSeparators& Separators();
 
-// "%.Dn": fixed `decimals` digits, thousands separators, the process decimal separator.
-// Halves round to even on the binary value, as printf does; a value that rounds to zero has
-// no minus sign. NaN and infinities print as "nan", "inf" and "-inf".
-std::string FormatN(double value, int decimals = 2);
-void AppendFormatN(std::string& out, double value, int decimals = 2);
+// "%.Dn": fixed `decimals` digits with thousands separators. Halves round to even on the
+// binary value, as printf does; a value that rounds to zero has no minus sign. NaN and
+// infinities print as "nan", "inf" and "-inf".
+std::string FormatN(double value, int decimals = 2, const NumberSeparators& sep = {});
+void AppendFormatN(std::string& out, double value, int decimals = 2, const NumberSeparators& sep = {});
 
 // A "0" number picture: the value rounded to a whole number, halves away from zero, with a
 // minus sign when negative and no separators.

@@ -1,6 +1,6 @@
 #pragma once
 // The sine test tone: tone and pause segments, cut into 100 ms buffers of 44100 Hz mono.
-#include "analysis_state.h"
+#include "sine_settings.h"
 
 #include <cstdint>
 
