@@ -37,6 +37,11 @@ bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     close();
     onBlock_ = std::move(onBlock);
     onError_ = std::move(onError);
+    if (format().sampleRate <= 0) { // a caller's fault: say so rather than open at some rate
+        if (onError_)
+            onError_(tr("No capture format was given: live analysis is off."));
+        return false;
+    }
     QString notice;
     const QString device = ResolveAudioDevice(AudioDirection::Recording, deviceName(), &notice);
     if (!notice.isEmpty() && onError_)

@@ -22,6 +22,11 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     onError_ = std::move(onError);
     errorReported_ = false;
 
+    if (format().sampleRate <= 0) { // a caller's fault: say so rather than open at some rate
+        if (onError_)
+            onError_(tr("No capture format was given: live analysis is off."));
+        return false;
+    }
     QString notice;
     const QAudioDevice device = QtAudioDeviceNamed(AudioDirection::Recording, deviceName(), &notice);
     if (!notice.isEmpty() && onError_)

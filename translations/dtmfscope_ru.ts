@@ -65,6 +65,10 @@
         <source>No recording device could be opened: %1.</source>
         <translation>Не удалось открыть устройство записи: %1.</translation>
     </message>
+    <message>
+        <source>No capture format was given: live analysis is off.</source>
+        <translation>Формат записи не задан: анализ в реальном времени выключен.</translation>
+    </message>
 </context>
 <context>
     <name>QtAudioInput</name>
@@ -79,6 +83,10 @@
     <message>
         <source>The recording device &quot;%1&quot; could not be opened.</source>
         <translation>Не удалось открыть устройство записи «%1».</translation>
+    </message>
+    <message>
+        <source>No capture format was given: live analysis is off.</source>
+        <translation>Формат записи не задан: анализ в реальном времени выключен.</translation>
     </message>
 </context>
 <context>

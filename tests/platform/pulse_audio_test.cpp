@@ -36,6 +36,7 @@ struct Capture {
     bool open(const QString& device = {})
     {
         input.setDeviceName(device);
+        input.setFormat({44100, 4410});
         return input.open(
             [this](const std::uint8_t* d, std::size_t n) {
                 bytes += n;
