@@ -30,6 +30,11 @@ QString AmplitudePanel(int asum, double noiseLevel)
            N(noiseLevel, 2) + QStringLiteral(" dB");
 }
 
+QString NoSoundPanel()
+{
+    return QStringLiteral("Нет звука: устройство записи недоступно");
+}
+
 QString TonePanel(double a0, double f0)
 {
     return QStringLiteral("Основной тон: ") + N(a0, 1) + QStringLiteral(" dB") + HzPicture(f0);
