@@ -77,6 +77,7 @@ TDTMF::~TDTMF()
     if (genSinusStart_)
         setGenSinus_Start(false);
     FinishOpenRecordingOnDestroy();
+    FlushNoiseFile();
     delete FrameTimer;
     FrameTimer = nullptr;
     delete KeyTimer;
@@ -143,6 +144,7 @@ void TDTMF::OpenCapture()
     startRealTime_ = true;
     if (!devices_.input) {
         reportFailure(tr("No recording device: live analysis is off."));
+        reportHearing(false);
         return;
     }
     if (!OpenInput(false)) {
@@ -150,6 +152,7 @@ void TDTMF::OpenCapture()
         captureLost_ = true;
         lossReported_ = true;
         lastReconnectMs_ = deviceClock_.elapsed();
+        reportHearing(false);
     }
 }
 
@@ -176,6 +179,8 @@ void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
         lossReported_ = false;
         reportNotice(tr("The recording device is back: live analysis goes on."));
     }
+    if (!hearing_ && count > 0)
+        reportHearing(true);
     // The stream is cut into consecutive blocks so that nothing captured is lost. A failing
     // block (a handler's exception) is reported and capture goes on with the next one: an
     // exception must not cross the Qt event loop.
@@ -270,6 +275,16 @@ void TDTMF::FrameTimerTick()
     } catch (...) {
         reportRepeatingFailure(tr("Showing the analysis failed."));
     }
+}
+
+void TDTMF::reportHearing(bool hearing)
+{
+    hearing_ = hearing;
+    if (constructing_) {
+        QTimer::singleShot(0, this, [this] { emit Hearing(this, hearing_); });
+        return;
+    }
+    emit Hearing(this, hearing);
 }
 
 void TDTMF::reportFailure(const QString& message)

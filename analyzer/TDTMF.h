@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class SignalLoader;
 struct LoadedSignal;
@@ -90,7 +91,7 @@ public:
     int TriggerOff_Time_ms() const { return triggerTimeMs_; }
     void setTriggerOff_Time_ms(int v) { triggerTimeMs_ = v; }
     bool TriggerOff_Record_Sound() const { return recordSound_; }
-    void setTriggerOff_Record_Sound(bool v) { recordSound_ = v; }
+    void setTriggerOff_Record_Sound(bool v);
     bool TriggerOff_Record_Sound_Recognize() const { return recognize_; }
     void setTriggerOff_Record_Sound_Recognize(bool v) { recognize_ = v; }
 
@@ -107,7 +108,11 @@ public:
     int GenRandom_NoiseSoundCard_BufSize() const { return noiseBufSize_; }
     void setGenRandom_NoiseSoundCard_BufSize(int v) { noiseBufSize_ = v; }
     bool GenRandom_NoiseSoundCard_SaveToFile() const { return noiseSaveToFile_; }
-    void setGenRandom_NoiseSoundCard_SaveToFile(bool v) { noiseSaveToFile_ = v; }
+    // Switched on, it says where test.dat is (Notice); switched off, it writes the bits gathered.
+    void setGenRandom_NoiseSoundCard_SaveToFile(bool v);
+    // Saved noise bits are written together once this many more samples were harvested: a
+    // quarter of a second of sound, however short the blocks.
+    static constexpr std::size_t NoiseWriteEverySamples = 44100 / 4;
 
     int GenSinus_Freq() const { return genSinusFreq_; }
     void setGenSinus_Freq(int v);
@@ -150,6 +155,8 @@ public:
     const NumberSeparators& numberSeparators() const { return analysis().Settings.separators; }
     // The last problem reported through Failure, for a window that connects late.
     QString lastFailure() const { return lastFailure_; }
+    // What Hearing said last (true before any loss).
+    bool hearing() const { return hearing_; }
 
 signals:
     void GetTone(TDTMF* Sender, int asum, double noise_level, double a0, double f0);
@@ -177,6 +184,9 @@ signals:
     void Notice(TDTMF* Sender, const QString& message);
     // Something failed that the user should know about (device missing, file unreadable, ...).
     void Failure(TDTMF* Sender, const QString& message);
+    // Whether sound comes from the recording device: false when its loss (or a failed
+    // opening) is reported, true when sound comes again after that.
+    void Hearing(TDTMF* Sender, bool hearing);
 
 private:
     void OpenCapture();
@@ -187,6 +197,7 @@ private:
     void reportRepeatingFailure(const QString& message);
     // GetTone, then Key when the analysis found one, from the analysis state.
     void EmitToneAndKey();
+    void reportHearing(bool hearing);
 
     // Loss and return of the devices (TDTMF_devices.cpp).
     bool OpenInput(bool quiet);
@@ -199,6 +210,7 @@ private:
     void HarvestNoise(const std::uint8_t* data, std::size_t count);
     void CompleteNoiseBlock();
     void SaveNoiseBlock(const TBSeries& bits);
+    void FlushNoiseFile();
     QString NoiseFilePath();
 
     // DTMF sender (TDTMF_sender.cpp).
@@ -210,6 +222,7 @@ private:
     void RecordCapturedBlock(const std::uint8_t* data, std::size_t count);
     void FinishOpenRecordingOnDestroy();
     void StartRecording();
+    void WritePreRoll();
     bool FinishRecording();
 
     // Speech recognition (TDTMF_recognize.cpp).
@@ -239,6 +252,7 @@ private:
     bool quietOpen_ = false;       // a retry: its failures were reported with the loss
     bool captureLost_ = false;     // the input failed and is being tried again
     bool lossReported_ = false;    // a loss was reported and the return not yet
+    bool hearing_ = true;          // what Hearing said last
     bool captureFlowing_ = false;  // data came since the input was opened
     qint64 lastCaptureMs_ = 0;     // on deviceClock_, when data last came (or capture opened)
     qint64 lastReconnectMs_ = 0;
@@ -267,6 +281,10 @@ private:
     bool noiseSaveToFile_ = false;
     QString noiseFilePath_;                 // where test.dat goes, settled at the first save
     bool noiseFileFailureReported_ = false; // a failing test.dat is reported once, until it works again
+    bool noiseFileFallback_ = false;        // test.dat is in the user's data folder (said as a failure)
+    std::vector<std::uint8_t> noisePending_; // saved bits not yet written
+    std::size_t noiseSinceWrite_ = 0;        // samples of saved blocks since the last write
+    bool noiseWriteDue_ = false;             // the next saved block is written at once
     int genSinusFreq_ = 0;
     int genSinusTime_ = 0;
     int genSinusPause_ = 0;

@@ -53,6 +53,7 @@ void TDTMF::CaptureLost(const QString& message)
         return; // a retry that did not last: the loss is known already
     lossReported_ = true;
     reportFailure(tr("%1 Live analysis waits for the device to come back.").arg(message));
+    reportHearing(false);
     AnalysisState& st = state();
     st.LevelPercent = 0;
     emit GetTone(this, st.LevelPercent, st.Peaks.noiseLevel, st.Peaks.a0, st.Peaks.f0);
@@ -72,9 +73,15 @@ void TDTMF::WatchDevices()
         if (captureLost_) {
             if (now - lastReconnectMs_ >= ReconnectIntervalMs)
                 TryReopenCapture();
-        } else if (devices_.input->isOpen() && devices_.input->deliversContinuously() &&
-                   now - lastCaptureMs_ > (captureFlowing_ ? SilentInputMs : FirstDataMs)) {
-            CaptureLost(tr("The recording device delivers no sound."));
+        } else if (devices_.input->isOpen() && devices_.input->deliversContinuously()) {
+            // Judged by what reached the device, too: sound that waits for a busy main thread
+            // is no silence.
+            qint64 silentMs = now - lastCaptureMs_;
+            const qint64 arrived = devices_.input->msSinceArrival();
+            if (arrived >= 0 && arrived < silentMs)
+                silentMs = arrived;
+            if (silentMs > (captureFlowing_ ? SilentInputMs : FirstDataMs))
+                CaptureLost(tr("The recording device delivers no sound."));
         }
     }
     WatchSineOutput();
@@ -128,6 +135,7 @@ void TDTMF::SelectRecordingDevice(const QString& name)
         captureLost_ = true;
         lossReported_ = true;
         lastReconnectMs_ = deviceClock_.elapsed();
+        reportHearing(false);
     }
 }
 

@@ -11,6 +11,7 @@
 //  - FLAC and OGG files are sound files too (decoded like MP3), not hex dumps.
 #include "TDTMF.h"
 
+#include "file_reasons.h"
 #include "hex_dump.h"
 #include "signal_loader.h"
 
@@ -55,7 +56,7 @@ void TDTMF::SignalLoaded(LoadedSignal& loaded)
     const QString path = loaded.path;
     const auto fail = [&] {
         reportFailure(
-            tr("Cannot load %1: %2").arg(QFileInfo(path).fileName(), QString::fromStdString(loaded.error)));
+            tr("Cannot load %1: %2").arg(QFileInfo(path).fileName(), FileReasonText(loaded.error)));
     };
     if (loaded.kind == LoadedSignal::Kind::HexDump) {
         if (!TakeLoadedHexDump(loaded)) {

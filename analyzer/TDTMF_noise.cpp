@@ -10,6 +10,11 @@
 //  - A failing save never stops capture: the block's report still goes out, the failure is
 //    reported once (until a save works again, which is reported too), and the file keeps only
 //    whole blocks.
+//  - The file is written at most a few times a second of sound: short blocks (down to one
+//    sample) are gathered and appended together once NoiseWriteEverySamples more samples have
+//    been harvested. The first block after saving is switched on goes at once; what is gathered
+//    is written when saving is switched off and when the component goes.
+//  - When saving is switched on, where the file is is settled and said (Notice) once.
 #include "TDTMF.h"
 
 #include "bit_file.h"
@@ -71,16 +76,47 @@ QString TDTMF::NoiseFilePath()
         return noiseFilePath_;
     }
     noiseFilePath_ = QDir(dataDir).filePath(fileName);
+    noiseFileFallback_ = true;
     reportFailure(tr("The program folder %1 is not writable: noise bits are saved to %2")
                       .arg(QDir::toNativeSeparators(appDir), QDir::toNativeSeparators(noiseFilePath_)));
     return noiseFilePath_;
 }
 
+void TDTMF::setGenRandom_NoiseSoundCard_SaveToFile(bool v)
+{
+    if (v == noiseSaveToFile_)
+        return;
+    noiseSaveToFile_ = v;
+    if (!v) {
+        FlushNoiseFile();
+        return;
+    }
+    noiseWriteDue_ = true; // the first block goes at once
+    if (noiseFilePath_.isEmpty() && !state().AppDir.empty()) {
+        const QString path = NoiseFilePath();
+        if (!noiseFileFallback_)
+            reportNotice(tr("Noise bits are appended to %1").arg(QDir::toNativeSeparators(path)));
+    }
+}
+
 void TDTMF::SaveNoiseBlock(const TBSeries& bits)
 {
+    noisePending_.insert(noisePending_.end(), bits.B.begin(), bits.B.end());
+    noiseSinceWrite_ += bits.B.size();
+    if (noiseWriteDue_ || noiseSinceWrite_ >= NoiseWriteEverySamples)
+        FlushNoiseFile();
+}
+
+void TDTMF::FlushNoiseFile()
+{
+    noiseWriteDue_ = false;
+    noiseSinceWrite_ = 0;
+    if (noisePending_.empty())
+        return;
     const QString path = NoiseFilePath();
     const FileAppendResult r =
-        AppendBytesToFile(QFile::encodeName(path).toStdString(), bits.B.data(), bits.B.size());
+        AppendBytesToFile(QFile::encodeName(path).toStdString(), noisePending_.data(), noisePending_.size());
+    noisePending_.clear();
     if (r.ok) {
         if (noiseFileFailureReported_) {
             noiseFileFailureReported_ = false;

@@ -9,6 +9,11 @@
 //                                                 recording and recognise it if enabled, off
 // A recording that finds "record sound" or live analysis off at trigger-off stays open and
 // takes the next passages too, until a trigger-off finds both on.
+//
+// Settled here: a passage is recorded from its first loud block. The level is looked at once per
+// tick, after the blocks that made it loud have been analysed, so while "record sound" is on and
+// nothing is recorded the latest blocks (TriggerRecorder::PreRollBytes, about 0.2 s) are kept, and
+// a trigger-on writes them first. The file thus begins up to 0.2 s before the passage.
 #include "TDTMF.h"
 
 #include "number_format.h"
@@ -32,6 +37,13 @@ int SizeKb(std::int64_t bytes)
 
 } // namespace
 
+void TDTMF::setTriggerOff_Record_Sound(bool v)
+{
+    recordSound_ = v;
+    if (!v && recorder_)
+        recorder_->forgetPreRoll(); // old sound must not open a later passage
+}
+
 void TDTMF::CheckLevelTrigger()
 {
     AnalysisState& st = state();
@@ -44,6 +56,8 @@ void TDTMF::CheckLevelTrigger()
         if (!t.TriggerOn) {
             if (startRealTime_ && recordSound_ && !t.RecordingOpen)
                 StartRecording();
+            else if (startRealTime_ && recordSound_)
+                WritePreRoll(); // a recording left open takes this passage too, from its start
             t.TriggerOn = true;
             emit TriggerOff(this, true);
         }
@@ -84,16 +98,41 @@ void TDTMF::StartRecording()
     QString error;
     if (recorder_->create(name, error)) {
         t.RecordingOpen = true;
+        WritePreRoll();
         return;
     }
+    recorder_->forgetPreRoll();
     // The trigger still switches on; the next passage tries again with a new file.
     reportFailure(tr("Cannot create the recording %1").arg(error));
+}
+
+void TDTMF::WritePreRoll()
+{
+    TriggerState& t = state().Trigger;
+    if (!recorder_ || !t.RecordingOpen)
+        return;
+    QString error;
+    std::size_t bytes = 0;
+    const bool ok = recorder_->appendPreRoll(bytes, error);
+    t.RecordedBytes += std::int64_t(bytes);
+    if (ok)
+        return;
+    recorder_->abandon();
+    t.RecordingOpen = false;
+    reportFailure(tr("Recording stopped: cannot write %1")
+                      .arg(error.isEmpty() ? QString::fromStdString(t.RecordFileName) : error));
 }
 
 void TDTMF::RecordCapturedBlock(const std::uint8_t* data, std::size_t count)
 {
     TriggerState& t = state().Trigger;
-    if (t.TriggerOn && recordSound_ && t.RecordingOpen) {
+    const bool recording = t.TriggerOn && recordSound_ && t.RecordingOpen;
+    if (!t.TriggerOn && recordSound_) {
+        if (!recorder_)
+            recorder_ = std::make_unique<TriggerRecorder>();
+        recorder_->keep(data, count);
+    }
+    if (recording) {
         QString error;
         if (recorder_ && recorder_->append(data, count, error)) {
             t.RecordedBytes += std::int64_t(count);

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 class TriggerRecorder {
 public:
@@ -21,9 +23,20 @@ public:
     bool isOpen() const { return file_.isOpen(); }
     QString fileName() const { return fileName_; }
 
+    // The pre-roll: the trigger looks at the level once per tick, after the blocks that made
+    // it loud have gone by, so the latest blocks are kept while nothing is recorded and a
+    // passage starts with them. At least `PreRollBytes`, in whole blocks.
+    static constexpr std::size_t PreRollBytes = RecordSampleRate / 5; // two 100 ms checks
+    void keep(const std::uint8_t* data, std::size_t count);
+    // Appends the blocks kept (and forgets them); `bytes` gets how many were written.
+    bool appendPreRoll(std::size_t& bytes, QString& error);
+    void forgetPreRoll();
+
 private:
     QString describe(const std::string& error) const;
 
     WavRecordingFile file_;
     QString fileName_;
+    std::deque<std::vector<std::uint8_t>> preRoll_;
+    std::size_t preRollBytes_ = 0;
 };

@@ -4,6 +4,7 @@
 #include "GraphicsM.h"
 #include "TDTMF.h"
 #include "anchor_layout.h"
+#include "destroy_watch.h"
 #include "device_menu.h"
 #include "load_progress.h"
 #include "number_format.h"
@@ -37,6 +38,7 @@ TForm1::TForm1(Devices devices, FailureNotice::Timing failureTiming)
     setWindowTitle(QStringLiteral("  Тестовый спектроанализатор. Декодер-кодер DTMF"));
     CreateControls();
     FormCreate(std::move(devices), failureTiming);
+    destroyWatch_ = std::make_unique<DestroyWatch>(*this);
 }
 
 TForm1::~TForm1()
@@ -110,6 +112,7 @@ void TForm1::ConnectAnalyzer()
     connect(Analyzer, &TDTMF::Failure, this, &TForm1::AnalyzerFailure);
     connect(Analyzer, &TDTMF::Notice, this,
             [this](TDTMF*, const QString& message) { failures_->inform(message); });
+    connect(Analyzer, &TDTMF::Hearing, this, [this](TDTMF*, bool hearing) { AnalyzerHearing(hearing); });
     connect(Analyzer, &TDTMF::RecordingFinished, this, [this](TDTMF*, const QString& path) {
         failures_->inform(QStringLiteral("Запись сохранена: %1").arg(QDir::toNativeSeparators(path)));
     });
@@ -278,8 +281,13 @@ void TForm1::CheckBox2Click()
         return;
     }
     QString fileName;
-    if (!ExecuteOpenDialog(fileName))
-        return; // live analysis stays off while the box is checked
+    if (!ExecuteOpenDialog(fileName)) {
+        // Live analysis stays off while the box is checked; say how to get it back.
+        failures_->inform(QStringLiteral("Файл не выбран: анализ в реальном времени остановлен, пока отмечено «load signal»"));
+        return;
+    }
+    // A new load: its failure is said even when the last load failed the same way.
+    failures_->userActed();
     // Read on a worker thread: the window goes on, the status bar tells how far it got.
     Analyzer->setLoadWavMp3Sharc_path(fileName);
     if (Analyzer->loading())

@@ -9,15 +9,18 @@
 #include "failure_notice.h"
 #include "number_format.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
 #include <memory>
 
 class AnchorLayout;
+class DestroyWatch;
 class DeviceMenu;
 class LoadProgressView;
 class MemoBatch;
+class ReportPace;
 class QCheckBox;
 class QFileDialog;
 class QFrame;
@@ -154,8 +157,14 @@ private:
     };
     Shown shown_;
     MemoBatch* memoLines_ = nullptr; // key lines on their way into the memo
+    ReportPace* noisePace_ = nullptr; // noise reports, the newest a few times a second
+    QStringList noiseReport_;         // the newest noise report's memo lines
+    void ShowNoiseReport();
+    bool hearing_ = true; // sound comes from the recording device
+    void AnalyzerHearing(bool hearing);
 
     std::unique_ptr<AnchorLayout> panel2Layout_;
+    std::unique_ptr<DestroyWatch> destroyWatch_;
     FailureNotice* failures_ = nullptr;
     LoadProgressView* loadProgress_ = nullptr;
     NumberSeparators separators_; // of every number text the window and the analyzer write

@@ -4,9 +4,11 @@
 #include "anchor_layout.h"
 #include "device_menu.h"
 #include "memo_batch.h"
+#include "report_pace.h"
 #include "shape.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -71,6 +73,27 @@ void MakeOpaque(QLabel* label)
     label->setAutoFillBackground(true);
 }
 
+// The file types "load signal" offers, as the user reads them.
+const QStringList OpenDialogFilters = {
+    QStringLiteral("Аудиоданные WAV/MP3 (*.wav *.mp3)"),
+    QStringLiteral("Аудиоданные FLAC/OGG (*.flac *.ogg *.oga)"),
+    QStringLiteral("Файл данных  SHARC (*.dmp *.dat)"),
+    QStringLiteral("Все файлы (*)"),
+};
+
+// Sets the dialog's filters and shows them as written: the dialog collapses runs of blanks in
+// a filter's text, and the type list of Qt's own dialog is written back with the texts above.
+// (It picks a filter by its place in the list, not by its text.)
+void ShowNameFilters(QFileDialog* dialog, const QStringList& filters)
+{
+    dialog->setNameFilters(filters);
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    if (!types || types->count() != filters.size())
+        return;
+    for (int i = 0; i < filters.size(); ++i)
+        types->setItemText(i, filters[i]);
+}
+
 } // namespace
 
 void TForm1::CreateControls()
@@ -99,8 +122,7 @@ void TForm1::CreateControls()
     od = new QFileDialog(this);
     od->setFileMode(QFileDialog::ExistingFile);
     od->setAcceptMode(QFileDialog::AcceptOpen);
-    od->setNameFilters({QStringLiteral("Аудиоданные WAV/MP3 (*.wav *.mp3)"),
-                        QStringLiteral("Файл данных  SHARC (*.dmp *.dat)")});
+    ShowNameFilters(od, OpenDialogFilters);
 
     TriggerBox = new TShape(this);
     TriggerBox->setPenColor(Qt::black);
@@ -164,6 +186,7 @@ void TForm1::CreatePanel2Controls()
     Memo1->document()->setDocumentMargin(0);
     Memo1->setMaximumBlockCount(MemoLineLimit);
     memoLines_ = new MemoBatch([this](const QString& lines) { AppendMemoLines(lines); }, this);
+    noisePace_ = new ReportPace([this] { ShowNoiseReport(); }, this);
     lay.add(Memo1, QRect(1, 28, inner, 130), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
     // Level bar: a white frame with the lime bar inside.

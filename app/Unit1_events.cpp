@@ -6,6 +6,7 @@
 #include "TDTMF.h"
 #include "event_texts.h"
 #include "memo_batch.h"
+#include "report_pace.h"
 #include "shape.h"
 
 #include <QLabel>
@@ -62,7 +63,9 @@ void TForm1::AnalyzerTriggerOff(TDTMF*, bool onoff)
 void TForm1::AnalyzerGetTone(TDTMF*, int asum, double noise_level, double a0, double f0)
 {
     level->setText(EventTexts::LevelCaption(asum));
-    sbPanels[0]->setText(EventTexts::AmplitudePanel(asum, noise_level, separators_));
+    // Without sound from the device the panel keeps saying so (a loaded file's level is shown).
+    if (hearing_ || !Analyzer || !Analyzer->StartRealTime())
+        sbPanels[0]->setText(EventTexts::AmplitudePanel(asum, noise_level, separators_));
     sbPanels[2]->setText(EventTexts::TonePanel(a0, f0, separators_));
     ind2->resize(EventTexts::LevelBarWidth(asum, ind1->width()), ind2->height());
 }
@@ -157,15 +160,35 @@ void TForm1::AnalyzerGenRandomData(TDTMF*, const QString& sa, const QString& dis
 {
     if (!rb3->isChecked())
         return;
+    noiseReport_ = QStringList{sa, dispers_sm, disters_ne, koef_asim, pic, crit_serial_correlation, raspred,
+                               EventTexts::NoiseCountLine(series ? qsizetype(series->B.size()) : 0)};
+    noisePace_->offer();
+}
+
+void TForm1::ShowNoiseReport()
+{
+    if (!rb3->isChecked())
+        return; // the mode changed while the report waited
     memoLines_->discard(); // the report takes the place of the key lines as well
-    SetMemoText(Memo1,
-                QStringList{sa, dispers_sm, disters_ne, koef_asim, pic, crit_serial_correlation, raspred,
-                            EventTexts::NoiseCountLine(series ? qsizetype(series->B.size()) : 0)});
+    SetMemoText(Memo1, noiseReport_);
+}
+
+void TForm1::AnalyzerHearing(bool hearing)
+{
+    hearing_ = hearing;
+    if (!hearing) {
+        // Kept until sound comes again: the failure's message is gone after a few seconds.
+        sbPanels[0]->setText(EventTexts::NoSoundPanel());
+        return;
+    }
+    // What was said about the lost device is out of date now.
+    failures_->dropFailures();
 }
 
 void TForm1::AnalyzerTriggerOffGSA(TDTMF*, const QString& full_answer_google, const QString& recognize_flag,
                                    const QString& recognize_text, int recognize_accuracy)
 {
+    noisePace_->discard(); // an older noise report must not replace the reply
     // Written as one text: appended one by one, an empty reply would not make the empty first
     // line (an edit that holds nothing takes its first line as its only one).
     memoLines_->discard(); // the report takes the place of the key lines as well

@@ -46,7 +46,9 @@ void DeviceMenu::applyRemembered(Devices& devices, FailureNotice& notice)
     QString missing;
     if ((devices.tone || devices.stream) &&
         ResolveAudioDevice(AudioDirection::Playback, playback, &missing).isEmpty() && !missing.isEmpty())
-        notice.report(missing);
+        notice.report(tr("The playback device \"%1\" is not there: the test tone waits for it, DTMF keys "
+                         "go to the default playback device.")
+                          .arg(playback));
     if (devices.input)
         devices.input->setDeviceName(recording);
     if (devices.tone)
@@ -73,11 +75,20 @@ QMenu* DeviceMenu::build()
 
         QAction* byDefault = sub->addAction(QStringLiteral("По умолчанию"));
         byDefault->setCheckable(true);
-        byDefault->setChecked(chosen.isEmpty() || current < 0);
+        byDefault->setChecked(chosen.isEmpty() || (current < 0 && !error.isEmpty()));
         group->addAction(byDefault);
         const AudioDirection direction = section.direction;
         connect(byDefault, &QAction::triggered, this, [this, direction] { choose(direction, {}); });
         sub->addSeparator();
+        if (!chosen.isEmpty() && current < 0 && error.isEmpty()) {
+            // The choice stays remembered while its device is away (it is used again when it is
+            // back): the menu shows it as the settings hold it.
+            QAction* gone = sub->addAction(QStringLiteral("%1 (нет устройства)").arg(chosen));
+            gone->setCheckable(true);
+            gone->setChecked(true);
+            gone->setEnabled(false);
+            group->addAction(gone);
+        }
         for (int i = 0; i < devices.size(); ++i) {
             QAction* a = sub->addAction(devices[i].description);
             a->setCheckable(true);

@@ -2,8 +2,9 @@
 // The level bar's context menu: the recording and playback devices by their descriptions, the
 // system's default first. A choice switches the analyzer at once and is remembered (QSettings of
 // organisation and program "dtmfscope", keys "devices/recording" and "devices/playback") for the
-// next start; a remembered device that is
-// missing then is replaced by the default, and the analyzer says so.
+// next start. A remembered device that is missing stays remembered and is shown as chosen and
+// missing: recording then takes the default device and says so; the test tone waits for the
+// chosen device (it must not sound on the device being analysed), DTMF keys take the default.
 #include "platform/audio_devices.h"
 #include "platform/devices.h"
 

@@ -30,6 +30,11 @@ QString AmplitudePanel(int asum, double noiseLevel, const NumberSeparators& sep)
            N(noiseLevel, 2, sep) + QStringLiteral(" dB");
 }
 
+QString NoSoundPanel()
+{
+    return QStringLiteral("Нет звука: устройство записи недоступно");
+}
+
 QString TonePanel(double a0, double f0, const NumberSeparators& sep)
 {
     return QStringLiteral("Основной тон: ") + N(a0, 1, sep) + QStringLiteral(" dB") + HzPicture(f0);

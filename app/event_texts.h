@@ -11,6 +11,8 @@ namespace EventTexts {
 QString LevelCaption(int asum);
 // Status panel 0: "Амплитуда сигнала 37 %, уровень шума -52.31 dB".
 QString AmplitudePanel(int asum, double noiseLevel, const NumberSeparators& sep = {});
+// Status panel 0 while no sound comes from the recording device.
+QString NoSoundPanel();
 // Status panel 2: "Основной тон: -12.5 dB [440 Hz]".
 QString TonePanel(double a0, double f0, const NumberSeparators& sep = {});
 // Width of the level bar inside a frame `frameWidth` wide: asum x (frame - 2) div 100.

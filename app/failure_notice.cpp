@@ -1,5 +1,7 @@
 #include "failure_notice.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPalette>
 #include <QStatusBar>
 #include <QtDebug>
@@ -9,6 +11,14 @@ FailureNotice::FailureNotice(QStatusBar* bar, Timing timing, QObject* parent)
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &FailureNotice::showNext);
+    bar_->installEventFilter(this); // a wider or narrower bar elides the text anew
+}
+
+bool FailureNotice::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == bar_ && event->type() == QEvent::Resize && !current_.isEmpty())
+        display();
+    return QObject::eventFilter(watched, event);
 }
 
 void FailureNotice::report(const QString& message)
@@ -21,6 +31,25 @@ void FailureNotice::inform(const QString& message)
 {
     qInfo().noquote() << "dtmfscope:" << message;
     enqueue(message, false);
+}
+
+void FailureNotice::dropFailures()
+{
+    for (const QString& failure : std::as_const(failures_))
+        queue_.removeOne(failure);
+    failures_.clear();
+    if (!currentIsFailure_)
+        return;
+    current_.clear(); // cut short: not remembered as shown
+    currentIsFailure_ = false;
+    showNext();
+}
+
+void FailureNotice::userActed()
+{
+    lastShown_.clear();
+    if (!current_.isEmpty())
+        timer_.start(timing_.showMs); // a repeat of the text shown now shows it for its whole time
 }
 
 void FailureNotice::enqueue(const QString& message, bool failure)
@@ -46,15 +75,38 @@ void FailureNotice::showNext()
     }
     if (queue_.isEmpty()) {
         current_.clear();
+        currentIsFailure_ = false;
         bar_->clearMessage();
+        bar_->setToolTip(QString());
         bar_->setPalette(normal_);
         return;
     }
     current_ = queue_.takeFirst();
+    currentIsFailure_ = failures_.removeOne(current_);
+    display();
+    timer_.start(timing_.showMs);
+}
+
+void FailureNotice::display()
+{
     QPalette look = normal_;
-    if (failures_.removeOne(current_))
+    if (currentIsFailure_)
         look.setColor(QPalette::WindowText, QColor(0xB0, 0, 0));
     bar_->setPalette(look);
-    bar_->showMessage(current_);
-    timer_.start(timing_.showMs);
+    // Cut at the bar's edge a text loses its end, which is where the reason stands: elided, the
+    // user sees that there is more, and the tool tip holds all of it.
+    // Three full stops, not the one-character ellipsis, which small status-bar fonts draw as one.
+    const QFontMetrics fm(bar_->font());
+    const int room = std::max(bar_->width() - 12, 40);
+    QString text = current_;
+    if (fm.horizontalAdvance(text) > room) {
+        const QString dots = QStringLiteral("...");
+        text = fm.elidedText(current_, Qt::ElideRight, std::max(room - fm.horizontalAdvance(dots), 10),
+                             Qt::TextSingleLine);
+        if (text.endsWith(QChar(0x2026)))
+            text.chop(1);
+        text += dots;
+    }
+    bar_->setToolTip(text == current_ ? QString() : current_);
+    bar_->showMessage(text);
 }

@@ -2,6 +2,8 @@
 // Sound capture from a recording device: 8-bit unsigned mono, at the rate its user asks for.
 #include <QString>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -42,7 +44,27 @@ public:
     void setFormat(const Format& format) { format_ = format; }
     const Format& format() const { return format_; }
 
+    // Milliseconds since sound last reached the device's own side (its thread), before it
+    // waits for the main thread; -1 when the device does not say. A watchdog on the main thread
+    // asks this so that a busy window is not taken for a silent device. Any thread.
+    std::int64_t msSinceArrival() const
+    {
+        const std::int64_t at = arrivedAtMs_.load(std::memory_order_relaxed);
+        return at < 0 ? -1 : SteadyMs() - at;
+    }
+
+protected:
+    // Sound came from the server or driver: called on the thread that receives it.
+    void noteArrival() { arrivedAtMs_.store(SteadyMs(), std::memory_order_relaxed); }
+
 private:
+    static std::int64_t SteadyMs()
+    {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    }
+
     QString deviceName_;
     Format format_;
+    std::atomic<std::int64_t> arrivedAtMs_{-1};
 };

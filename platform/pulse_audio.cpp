@@ -3,6 +3,7 @@
 #include "platform/pulse_stream.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QMutexLocker>
 
 #include <algorithm>
@@ -50,6 +51,8 @@ bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     const quint64 generation = ++generation_;
     PulseStream::Callbacks callbacks;
     callbacks.captured = [this, generation](const std::uint8_t* data, std::size_t count) {
+        if (count > 0)
+            noteArrival();
         QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(count));
         QMetaObject::invokeMethod(
             this,
@@ -113,7 +116,15 @@ bool PulseStreamOutput::start(int sampleRate, int bitsPerSample, Pull pull)
         QMutexLocker lock(mutex_.get());
         failure_->clear();
     }
-    const QString device = ResolveAudioDevice(AudioDirection::Playback, deviceName(), nullptr);
+    // The chosen device, or none: the tone must not slip onto the default device, which may be
+    // the one being analysed. It waits for the chosen one (the caller tries again).
+    QString missing;
+    const QString device = ResolveAudioDevice(AudioDirection::Playback, deviceName(), &missing);
+    if (!missing.isEmpty()) {
+        QMutexLocker lock(mutex_.get());
+        *failure_ = QCoreApplication::translate("PulseAudio", "the device \"%1\" is not there").arg(deviceName());
+        return false;
+    }
     PulseStream::Callbacks callbacks;
     callbacks.pull = std::move(pull);
     callbacks.failed = KeepFailure(failure_, mutex_);
@@ -121,6 +132,7 @@ bool PulseStreamOutput::start(int sampleRate, int bitsPerSample, Pull pull)
     format.sampleRate = sampleRate;
     format.bitsPerSample = bitsPerSample;
     format.bufferBytes = std::size_t(sampleRate) * std::size_t(bitsPerSample / 8) * QueuedMs / 1000;
+    format.stayOnDevice = true;
     QString error;
     stream_ = PulseStream::open(AudioDirection::Playback, device, format, std::move(callbacks), error);
     return stream_ != nullptr;

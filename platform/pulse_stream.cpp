@@ -121,8 +121,9 @@ void PulseStream::createStream()
         result = pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY);
     } else {
         pa_stream_set_write_callback(stream_, &PulseStream::onWrite, this);
-        result =
-            pa_stream_connect_playback(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY |
+                                             (device && format_.stayOnDevice ? PA_STREAM_DONT_MOVE : 0));
+        result = pa_stream_connect_playback(stream_, device, &attr, flags, nullptr, nullptr);
     }
     if (result < 0)
         fail(ErrorText(context_));
@@ -134,7 +135,12 @@ void PulseStream::onStreamState(pa_stream* stream, void* self)
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED: // the server ended it: its device was removed
-        s->fail(ErrorText(s->context_));
+        if (s->format_.stayOnDevice && !s->device_.empty() &&
+            pa_context_get_state(s->context_) == PA_CONTEXT_READY)
+            s->fail(QCoreApplication::translate("PulseAudio", "the device \"%1\" was removed")
+                        .arg(QString::fromStdString(s->device_)));
+        else
+            s->fail(ErrorText(s->context_));
         break;
     default: break;
     }

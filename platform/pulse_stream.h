@@ -36,6 +36,9 @@ public:
         int bitsPerSample = 8;       // 8: unsigned, 16: signed little-endian
         std::size_t bufferBytes = 0; // recording: bytes per delivery; playback: bytes queued ahead
         bool startAtOnce = false;    // playback: sound as soon as anything is written
+        // A named device only: when it is removed the stream ends (and says so) instead of
+        // being moved by the server to another device, which may be the one being analysed.
+        bool stayOnDevice = false;
     };
 
     // Starts connecting to the server and then opens `device` (a PulseAudio name; empty: the

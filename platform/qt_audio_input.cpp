@@ -76,6 +76,7 @@ void QtAudioInput::readAvailable()
         const qint64 got = stream_->read(buffer_.data(), chunk);
         if (got <= 0)
             break;
+        noteArrival();
         if (onBlock_)
             onBlock_(reinterpret_cast<const std::uint8_t*>(buffer_.constData()), std::size_t(got));
     }

@@ -37,6 +37,116 @@
     </message>
 </context>
 <context>
+    <name>DeviceMenu</name>
+    <message>
+        <source>The playback device &quot;%1&quot; is not there: the test tone waits for it, DTMF keys go to the default playback device.</source>
+        <translation>Устройство воспроизведения «%1» не найдено: тестовый тон ждёт его, клавиши DTMF звучат на устройстве воспроизведения по умолчанию.</translation>
+    </message>
+</context>
+<context>
+    <name>FileReason</name>
+    <message>
+        <source>the file is too short for a WAV header</source>
+        <translation>файл слишком короток для заголовка WAV</translation>
+    </message>
+    <message>
+        <source>not a WAV file: it does not begin with &quot;RIFF&quot;</source>
+        <translation>это не файл WAV: он не начинается с «RIFF»</translation>
+    </message>
+    <message>
+        <source>the file is %1 bytes long, but its RIFF header announces %2</source>
+        <translation>длина файла %1 байт, а его заголовок RIFF объявляет %2</translation>
+    </message>
+    <message>
+        <source>the chunk &quot;%1&quot; declares %2 bytes, more than 2147483647</source>
+        <translation>блок «%1» объявляет %2 байт, больше 2147483647</translation>
+    </message>
+    <message>
+        <source>the file ends inside the format chunk</source>
+        <translation>файл обрывается внутри блока формата</translation>
+    </message>
+    <message>
+        <source>the file ends before a data chunk</source>
+        <translation>файл кончается раньше блока данных</translation>
+    </message>
+    <message>
+        <source>the data chunk is cut short: it declares %1 bytes, the file holds %2</source>
+        <translation>блок данных оборван: он объявляет %1 байт, в файле их %2</translation>
+    </message>
+    <message>
+        <source>reading the data chunk failed</source>
+        <translation>не удалось прочитать блок данных</translation>
+    </message>
+    <message>
+        <source>the format chunk declares no channels</source>
+        <translation>блок формата не объявляет ни одного канала</translation>
+    </message>
+    <message>
+        <source>the format chunk declares a sample rate of 0 Hz</source>
+        <translation>блок формата объявляет частоту дискретизации 0 Гц</translation>
+    </message>
+    <message>
+        <source>PCM with %1 bits per sample is not supported</source>
+        <translation>PCM с %1 битами на отсчёт не поддерживается</translation>
+    </message>
+    <message>
+        <source>floating point with %1 bits per sample is not supported</source>
+        <translation>отсчёты с плавающей точкой по %1 бит не поддерживаются</translation>
+    </message>
+    <message>
+        <source>the sample format %1 is not supported (only PCM and floating point samples are read)</source>
+        <translation>формат отсчётов %1 не поддерживается (читаются только PCM и отсчёты с плавающей точкой)</translation>
+    </message>
+    <message>
+        <source>not enough memory for %1 samples</source>
+        <translation>не хватает памяти для %1 отсчётов</translation>
+    </message>
+    <message>
+        <source>not enough memory for the decoded samples</source>
+        <translation>не хватает памяти для декодированных отсчётов</translation>
+    </message>
+    <message>
+        <source>cannot open the file: not a regular file</source>
+        <translation>не удаётся открыть файл: это не обычный файл</translation>
+    </message>
+    <message>
+        <source>cannot open the file: %1</source>
+        <translation>не удаётся открыть файл: %1</translation>
+    </message>
+    <message>
+        <source>the decoder reports no usable channels or sample rate</source>
+        <translation>декодер не сообщил пригодного числа каналов или частоты дискретизации</translation>
+    </message>
+    <message>
+        <source>decoding failed: %1</source>
+        <translation>декодирование не удалось: %1</translation>
+    </message>
+    <message>
+        <source>the file has more than %1 values</source>
+        <translation>в файле больше %1 значений</translation>
+    </message>
+    <message>
+        <source>line %1 is longer than %2 characters</source>
+        <translation>строка %1 длиннее %2 символов</translation>
+    </message>
+    <message>
+        <source>reading the file failed: %1</source>
+        <translation>не удалось прочитать файл: %1</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <source>the file holds no values, only the &quot;@@Hexadecimal&quot; header</source>
+        <translation>в файле нет значений, только заголовок «@@Hexadecimal»</translation>
+    </message>
+    <message>
+        <source>the file holds no samples</source>
+        <translation>в файле нет отсчётов</translation>
+    </message>
+</context>
+<context>
     <name>PulseAudio</name>
     <message>
         <source>cannot start the sound system&apos;s thread</source>
@@ -53,6 +163,14 @@
     <message>
         <source>the sound server went away (%1)</source>
         <translation>звуковой сервер пропал (%1)</translation>
+    </message>
+    <message>
+        <source>the device &quot;%1&quot; is not there</source>
+        <translation>устройства «%1» нет</translation>
+    </message>
+    <message>
+        <source>the device &quot;%1&quot; was removed</source>
+        <translation>устройство «%1» отключено</translation>
     </message>
 </context>
 <context>
@@ -191,7 +309,7 @@
     </message>
     <message>
         <source>%1 Live analysis waits for the device to come back.</source>
-        <translation>%1 Анализ в реальном времени ждёт, пока устройство вернётся.</translation>
+        <translation>%1 Анализ ждёт, пока устройство вернётся.</translation>
     </message>
     <message>
         <source>The recording device delivers no sound.</source>
@@ -212,6 +330,10 @@
     <message>
         <source>The playback device is back: DTMF keys are sent again.</source>
         <translation>Устройство воспроизведения снова доступно: клавиши DTMF снова передаются.</translation>
+    </message>
+    <message>
+        <source>Noise bits are appended to %1</source>
+        <translation>Биты ГСЧ дописываются в %1</translation>
     </message>
 </context>
 </TS>

@@ -39,6 +39,8 @@ public:
         if (open_ && onBlock_)
             onBlock_(bytes.data(), bytes.size());
     }
+    // Sound reaches the device but waits for a busy main thread: nothing is delivered yet.
+    void arrive() { noteArrival(); }
     // Stops with an error, as a device that went away does.
     void fail(const QString& message)
     {

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -118,4 +119,46 @@ TEST_F(DeviceMenuTest, RememberedDevicesThatAreGoneFallBackToTheDefaultsAndSaySo
     EXPECT_EQ(shown.filter("NoSuchSink").size(), 1) << shown.join(" | ").toStdString();
     EXPECT_TRUE(form->Analyzer->captureOpen());
     EXPECT_TRUE(waitUntil([&] { return level >= 0; }, 3000)) << "the default device delivers";
+}
+
+// The chosen playback device unplugged while the test tone plays: the sound server would move
+// the tone to the default sink, which is the one being analysed. The tone stops instead, the
+// loss is said, and the choice stays remembered and is shown as missing, as the settings hold it.
+TEST_F(DeviceMenuTest, RemovedPlaybackDeviceStopsTheToneAndStaysChosen)
+{
+    SecondSink other;
+    ASSERT_TRUE(other.ok());
+    open();
+    std::unique_ptr<QMenu> menu(form->Devices_->build());
+    action(*menu, 1, "OtherSink")->trigger();
+    form->Analyzer->setGenSinus_Time(100000);
+    form->Analyzer->setGenSinus_Start(true);
+    waitUntil([] { return false; }, 500);
+    ASSERT_LT(level, 20) << "the tone on the other sink is not heard by the analyser";
+
+    other.unload();
+    QStringList shown;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (!form->Failures().shown().isEmpty() && !shown.contains(form->Failures().shown()))
+                shown << form->Failures().shown();
+            return !shown.filter("othersink").isEmpty();
+        },
+        3000))
+        << shown.join(" | ").toStdString();
+    int loudest = 0;
+    waitUntil(
+        [&] {
+            loudest = std::max(loudest, level);
+            return false;
+        },
+        2 * TDTMF::ReconnectIntervalMs + 500);
+    EXPECT_LT(loudest, 20) << "the tone went to the device being analysed";
+
+    EXPECT_EQ(settings().value("devices/playback").toString(), "othersink");
+    menu.reset(form->Devices_->build());
+    QAction* gone = action(*menu, 1, "othersink (нет устройства)");
+    ASSERT_NE(gone, nullptr);
+    EXPECT_TRUE(gone->isChecked());
+    EXPECT_FALSE(action(*menu, 1, "По умолчанию")->isChecked());
 }

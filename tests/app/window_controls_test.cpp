@@ -1,11 +1,15 @@
 // The handlers of the window's controls: each writes its component property, nothing else.
 #include "window_fixture.h"
 
+#include "destroy_watch.h"
 #include "event_loop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -113,6 +117,9 @@ TEST_F(WindowTest, LoadSignalCancelledStopsLiveAnalysisUncheckingResumesIt)
     EXPECT_EQ(form->dialogShown, 1);
     EXPECT_TRUE(form->CheckBox2->isChecked());
     EXPECT_FALSE(form->Analyzer->StartRealTime());
+    // The box stays checked as it should; the status bar says how to get live sound back.
+    EXPECT_TRUE(form->sb->currentMessage().contains(QStringLiteral("load signal")))
+        << form->sb->currentMessage().toStdString();
 
     // Blocks still arrive but are not analysed.
     input->feed(TwoToneBlock(770, 1336));
@@ -158,4 +165,74 @@ TEST_F(WindowTest, LoadSignalOfAnUnreadableFileSaysSo)
         [&] { return form->sb->currentMessage().contains(QStringLiteral("no-such-dtmfscope-file.wav")); },
         5000))
         << form->sb->currentMessage().toStdString();
+}
+
+// Repeats are kept quiet for floods from a device, not for a new load: every failed load of the
+// user is said, also the same failure a moment after the last one was shown.
+TEST_F(WindowTest, EveryFailedLoadIsSaidAlsoWithinTheQuietTime)
+{
+    FakeDevices fakes;
+    form = std::make_unique<TestForm>(std::move(fakes.devices), FailureNotice::Timing{150, 60000, 3});
+    form->dialogAnswer = QDir::temp().filePath(QStringLiteral("no-such-dtmfscope-file.wav"));
+    const auto said = [&] { return form->sb->currentMessage().contains(QStringLiteral("no-such-dtmfscope-file")); };
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(testing::Message() << "load " << load);
+        if (form->CheckBox2->isChecked())
+            form->CheckBox2->click(); // back to live
+        form->CheckBox2->click();
+        EXPECT_TRUE(waitUntil(said, 5000)) << form->sb->currentMessage().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return form->sb->currentMessage().isEmpty(); }, 2000));
+    }
+    // A failure of the device that repeats stays quiet meanwhile.
+    emit form->Analyzer->Failure(form->Analyzer, QStringLiteral("device says A"));
+    EXPECT_TRUE(waitUntil([&] { return form->sb->currentMessage().isEmpty(); }, 2000));
+    emit form->Analyzer->Failure(form->Analyzer, QStringLiteral("device says A"));
+    EXPECT_TRUE(form->sb->currentMessage().isEmpty());
+}
+
+// The dialog offers every kind of file that loads, and shows each type's text as it is written
+// (the dialog itself would make one blank of the two in the dump type's).
+TEST_F(WindowTest, OpenDialogOffersEveryLoadableTypeWithItsTextAsWritten)
+{
+    const QStringList expected = {
+        QStringLiteral("Аудиоданные WAV/MP3 (*.wav *.mp3)"),
+        QStringLiteral("Аудиоданные FLAC/OGG (*.flac *.ogg *.oga)"),
+        QStringLiteral("Файл данных  SHARC (*.dmp *.dat)"),
+        QStringLiteral("Все файлы (*)"),
+    };
+    EXPECT_EQ(form->od->nameFilters().size(), expected.size());
+    const auto* types = form->od->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown << types->itemText(i);
+    EXPECT_EQ(shown, expected);
+
+    // Each type still selects its own files.
+    form->od->selectNameFilter(form->od->nameFilters().at(1));
+    EXPECT_EQ(form->od->selectedNameFilter(), expected.at(1));
+}
+
+// The window's X window destroyed by another program (no close request from the window manager):
+// the window closes as by its close button, so the component stops and the program can end.
+// Another window's end changes nothing.
+TEST_F(WindowTest, WindowDestroyedFromOutsideClosesAsByItsCloseButton)
+{
+    form->show();
+    const auto destroyed = [](WId window) {
+        DestroyWatch::XDestroyNotify e{};
+        e.responseType = DestroyWatch::XDestroyNotifyType;
+        e.event = quint32(window);
+        e.window = quint32(window);
+        qintptr result = 0;
+        QAbstractEventDispatcher::instance()->filterNativeEvent("xcb_generic_event_t", &e, &result);
+    };
+    destroyed(form->winId() + 1);
+    QCoreApplication::processEvents();
+    EXPECT_NE(form->Analyzer, nullptr);
+    EXPECT_TRUE(form->isVisible());
+
+    destroyed(form->winId());
+    EXPECT_TRUE(waitUntil([&] { return form->Analyzer == nullptr; }, 2000));
+    EXPECT_FALSE(form->isVisible());
 }

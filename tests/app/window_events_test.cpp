@@ -272,3 +272,79 @@ TEST_F(WindowTest, ACapturedKeyBlockReachesCaptionStatusMemoAndThenTheSpectrumCu
     const double f = spectrum->XAt(peak);
     EXPECT_TRUE(std::abs(f - 770) < 30 || std::abs(f - 1336) < 30) << f;
 }
+
+// Noise blocks of a few samples report thousands of times a second: the memo shows the first at
+// once and then the newest a few times a second, never each one.
+TEST_F(WindowTest, FastNoiseReportsShowTheNewestAFewTimesASecond)
+{
+    form->rb3->setChecked(true);
+    QStringList firstLines;
+    QObject::connect(form->Memo1, &QPlainTextEdit::textChanged, [&] {
+        const QString first = form->Memo1->document()->firstBlock().text();
+        if (!first.isEmpty() && (firstLines.isEmpty() || firstLines.back() != first))
+            firstLines << first;
+    });
+    auto bits = std::make_shared<TBSeries>();
+    bits->B = {1};
+    const int reports = 2000;
+    for (int i = 0; i < reports; ++i)
+        emit form->Analyzer->GenRandom_NoiseSoundCard_Data(form->Analyzer, QStringLiteral("sa %1").arg(i),
+                                                            "d1", "d2", "k", "p", "c", "r", bits);
+    EXPECT_EQ(firstLines, QStringList{"sa 0"});
+    const QString last = QStringLiteral("sa %1").arg(reports - 1);
+    EXPECT_TRUE(waitUntil([&] { return !firstLines.isEmpty() && firstLines.back() == last; }, 2000));
+    EXPECT_EQ(firstLines, (QStringList{"sa 0", last}));
+    EXPECT_EQ(MemoLines().size(), 8);
+}
+
+// While no sound comes from the recording device the level's panel says so, also after the
+// failure's message has gone, until sound comes again; the failures said about the loss are then
+// out of date and go.
+TEST_F(WindowTest, WithoutSoundThePanelSaysSoUntilSoundComesAgain)
+{
+    FakeDevices fakes;
+    form = std::make_unique<TestForm>(std::move(fakes.devices), FailureNotice::Timing{60000, 600, 3});
+    TDTMF* a = form->Analyzer;
+    emit a->Failure(a, QStringLiteral("device gone"));
+    emit a->Failure(a, QStringLiteral("another word on it"));
+    emit a->Hearing(a, false);
+    emit a->GetTone(a, 0, -90, 0, 0); // the level drops to 0 with the loss
+    const QString noSound = QStringLiteral("Нет звука: устройство записи недоступно");
+    EXPECT_EQ(form->PanelText(0), noSound);
+    EXPECT_EQ(form->level->text(), QStringLiteral("0 %"));
+    EXPECT_EQ(form->sb->currentMessage(), QStringLiteral("device gone"));
+
+    // A loaded file's level is shown all the same.
+    a->setStartRealTime(false);
+    emit a->GetTone(a, 40, -60, -10, 440);
+    EXPECT_TRUE(form->PanelText(0).startsWith(QStringLiteral("Амплитуда сигнала 40 %")));
+    emit a->Hearing(a, false);
+    a->setStartRealTime(true);
+    EXPECT_EQ(form->PanelText(0), noSound);
+
+    emit a->Notice(a, QStringLiteral("device back"));
+    emit a->Hearing(a, true);
+    EXPECT_EQ(form->sb->currentMessage(), QStringLiteral("device back")) << "failures about the loss go";
+    EXPECT_EQ(form->Failures().pending(), 0);
+    emit a->GetTone(a, 50, -40, -10, 440);
+    EXPECT_EQ(form->PanelText(0), QStringLiteral("Амплитуда сигнала 50 %, уровень шума -40.00 dB"));
+}
+
+// A message wider than the status bar ends in "..." instead of being cut at the window's
+// edge; the whole of it is the bar's tool tip (and goes to the log).
+TEST_F(WindowTest, LongMessagesAreElidedWithTheWholeTextAtHand)
+{
+    const QString longText = QStringLiteral("Устройство записи остановилось: ") + QString(300, QLatin1Char('x')) +
+                             QStringLiteral(" конец");
+    form->Failures().report(longText);
+    EXPECT_EQ(form->Failures().shown(), longText);
+    const QString shown = form->sb->currentMessage();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Устройство записи остановилось: xxx")));
+    EXPECT_LE(form->sb->fontMetrics().horizontalAdvance(shown), form->sb->width());
+    EXPECT_EQ(form->sb->toolTip(), longText);
+
+    form->Failures().report(QStringLiteral("short"));
+    EXPECT_TRUE(waitUntil([&] { return form->sb->currentMessage() == QStringLiteral("short"); }, 2000));
+    EXPECT_TRUE(form->sb->toolTip().isEmpty());
+}

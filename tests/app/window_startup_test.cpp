@@ -86,9 +86,12 @@ TEST_F(WindowTest, ControlsHoldTheirTextsRangesAndHints)
         EXPECT_GE(b.box->width(), b.box->sizeHint().width()) << b.caption << " cuts its caption";
     }
 
-    // Qt's dialog folds the two blanks before "SHARC" into one.
+    // Qt's dialog folds the two blanks before "SHARC" into one in its own list; what it shows
+    // keeps both (OpenDialogOffersEveryLoadableTypeWithItsTextAsWritten).
     EXPECT_EQ(form->od->nameFilters(), (QStringList{QStringLiteral("Аудиоданные WAV/MP3 (*.wav *.mp3)"),
-                                                    QStringLiteral("Файл данных SHARC (*.dmp *.dat)")}));
+                                                    QStringLiteral("Аудиоданные FLAC/OGG (*.flac *.ogg *.oga)"),
+                                                    QStringLiteral("Файл данных SHARC (*.dmp *.dat)"),
+                                                    QStringLiteral("Все файлы (*)")}));
 
     // The recording panel is wider than its design's 50 pixels where that would cut its text.
     const int widths[] = {275, 115, 165};

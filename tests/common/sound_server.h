@@ -70,10 +70,13 @@ public:
         p.waitForFinished(5000);
         module_ = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    ~SecondSink()
+    ~SecondSink() { unload(); }
+    // Takes the sink away, as unplugging a device does.
+    void unload()
     {
         if (!module_.isEmpty())
             QProcess::execute("pactl", {"unload-module", module_});
+        module_.clear();
     }
     bool ok() const { return !module_.isEmpty(); }
 

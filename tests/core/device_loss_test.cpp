@@ -60,6 +60,7 @@ protected:
         QObject::connect(dtmf.get(), &TDTMF::GetTone,
                          [this](TDTMF*, int level, double, double, double) { levels.push_back(level); });
         QObject::connect(dtmf.get(), &TDTMF::TriggerOff, [this](TDTMF*, bool on) { trigger.push_back(on); });
+        QObject::connect(dtmf.get(), &TDTMF::Hearing, [this](TDTMF*, bool on) { hearing.push_back(on); });
     }
 
     // Feeds loud blocks for `ms` as a device would (one per 46 ms).
@@ -91,6 +92,7 @@ protected:
     QStringList notices;
     std::vector<int> levels;
     std::vector<bool> trigger;
+    std::vector<bool> hearing;
 };
 
 } // namespace
@@ -149,6 +151,25 @@ TEST_F(DeviceLossTest, StreamingDeviceThatFallsSilentIsLostWithinASecond)
     }
 }
 
+// A window busy for longer than the silence limit holds back the deliveries, not the sound: what
+// reached the device counts, so only a device from which nothing arrives is lost.
+TEST_F(DeviceLossTest, SoundWaitingForABusyWindowIsNoSilence)
+{
+    create();
+    feedLoud(100);
+    QDeadlineTimer busy(1500);
+    while (!busy.hasExpired()) {
+        input->arrive(); // sound comes, its delivery waits
+        waitUntil([] { return false; }, 40);
+    }
+    EXPECT_TRUE(dtmf->captureOpen());
+    EXPECT_EQ(failuresWith("delivers no sound"), 0);
+    EXPECT_TRUE(hearing.empty());
+
+    EXPECT_TRUE(waitUntil([&] { return !dtmf->captureOpen(); }, 1500)) << "nothing arrives: lost";
+    EXPECT_EQ(hearing, std::vector<bool>{false});
+}
+
 // While the device stays away it is tried every ReconnectIntervalMs without a word; when it
 // opens and delivers again, that is said once.
 TEST_F(DeviceLossTest, LostDeviceIsTriedQuietlyAndItsReturnIsReported)
@@ -177,10 +198,13 @@ TEST_F(DeviceLossTest, DeviceMissingAtStartIsTakenWhenItAppears)
     create(/*failOpen=*/true);
     ASSERT_TRUE(waitUntil([&] { return !failures.isEmpty(); }, 500));
     EXPECT_FALSE(dtmf->captureOpen());
+    EXPECT_EQ(hearing, std::vector<bool>{false}) << "the state holds after the failure's message";
     input->failOpen = false;
     ASSERT_TRUE(waitUntil([&] { return dtmf->captureOpen(); }, TDTMF::ReconnectIntervalMs + 500));
+    EXPECT_EQ(hearing, std::vector<bool>{false}) << "open is not yet sound";
     feedLoud(100);
     EXPECT_EQ(noticesWith("is back"), 1);
+    EXPECT_EQ(hearing, (std::vector<bool>{false, true}));
 }
 
 // The test tone's device: its failure stops the tone with one report; it is started again

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 namespace {
@@ -226,14 +227,18 @@ TEST_F(NoiseComponentTest, UnwritableFileIsReportedOnceAndCaptureGoesOn)
     EXPECT_TRUE(failures_[0].contains("test.dat")) << failures_[0].toStdString();
     EXPECT_EQ(state_->FrameSamples->Y.size(), 5u); // the pipeline ran on to the last block
 
-    // Once the file can be written, blocks are saved again and the user is told so.
+    // Once the file can be written, blocks are saved again and the user is told so. The blocks
+    // after the failed write waited for the next one (written when saving is switched off).
     ASSERT_TRUE(QDir(dir_.path()).rmdir("test.dat"));
     feed(std::vector<int>(5, -1), 5);
     ASSERT_EQ(reports_.size(), 4u);
-    EXPECT_EQ(readFile(filePath()), Bytes(reports_[3].bits));
+    analyzer_->setGenRandom_NoiseSoundCard_SaveToFile(false);
+    EXPECT_EQ(readFile(filePath()), Bytes(reports_[1].bits) + Bytes(reports_[2].bits) + Bytes(reports_[3].bits));
     EXPECT_EQ(failures_.size(), 1u);
-    ASSERT_EQ(notices_.size(), 1u);
-    EXPECT_TRUE(notices_[0].contains("again")) << notices_[0].toStdString();
+    int again = 0;
+    for (const QString& n : notices_)
+        again += n.contains("again") ? 1 : 0;
+    EXPECT_EQ(again, 1);
 }
 
 TEST_F(NoiseComponentTest, ReadOnlyProgramFolderFallsBackToUserDataFolder)
@@ -246,10 +251,12 @@ TEST_F(NoiseComponentTest, ReadOnlyProgramFolderFallsBackToUserDataFolder)
     analyzer_->setGenRandom_NoiseSoundCard_SaveToFile(true);
 
     feed(std::vector<int>(20, 3), 10);
+    analyzer_->setGenRandom_NoiseSoundCard_SaveToFile(false); // writes what was gathered
     qunsetenv("XDG_DATA_HOME");
 
     ASSERT_EQ(reports_.size(), 2u);
     ASSERT_EQ(failures_.size(), 1u); // where the bits go is said once
+    EXPECT_TRUE(notices_.empty());
     const QString notice = failures_[0];
     EXPECT_TRUE(notice.contains(dataHome.path())) << notice.toStdString();
     QStringList found;
@@ -259,4 +266,42 @@ TEST_F(NoiseComponentTest, ReadOnlyProgramFolderFallsBackToUserDataFolder)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(readFile(found[0]), Bytes(reports_[0].bits) + Bytes(reports_[1].bits));
     EXPECT_TRUE(notice.contains(found[0])) << notice.toStdString();
+}
+
+// Blocks of a few samples complete thousands of times a second. Their bits reach test.dat
+// together, once per quarter second of sound (the first block at once), every bit in order;
+// where the file is is said once, when saving starts.
+TEST_F(NoiseComponentTest, ShortBlocksAreWrittenTogetherAFewTimesASecond)
+{
+    analyzer_->setGenRandom_NoiseSoundCard_BufSize(1);
+    analyzer_->setGenRandom_NoiseSoundCard_SaveToFile(true);
+    ASSERT_EQ(notices_.size(), 1u);
+    EXPECT_TRUE(notices_[0].contains(filePath())) << notices_[0].toStdString();
+
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> value(-128, 127);
+    std::vector<int> s(44100); // one second of sound
+    for (int& v : s)
+        v = value(rng);
+    feed(s, 2048);
+    ASSERT_EQ(reports_.size(), s.size());
+    std::set<qint64> sizes;
+    for (const Report& r : reports_)
+        sizes.insert(r.fileSizeAtReport);
+    EXPECT_LE(sizes.size(), 5u) << "the first block, then one write per quarter second";
+    EXPECT_EQ(*sizes.begin(), 1) << "the first block goes at once";
+
+    analyzer_->setGenRandom_NoiseSoundCard_SaveToFile(false);
+    QByteArray all;
+    for (const Report& r : reports_)
+        all += Bytes(r.bits);
+    EXPECT_EQ(readFile(filePath()), all);
+    EXPECT_TRUE(failures_.empty());
+
+    // Gathered bits are not lost when the component goes.
+    analyzer_->setGenRandom_NoiseSoundCard_SaveToFile(true);
+    feed({5, 6, 7}, 3);
+    analyzer_.reset();
+    EXPECT_EQ(readFile(filePath()).size(), all.size() + 3);
+    EXPECT_EQ(notices_.size(), 1u) << "said once";
 }

@@ -206,6 +206,51 @@ TEST_F(Recording, PausedRecordingContinuesTheSameFile)
     EXPECT_FALSE(state->Trigger.RecordingOpen);
 }
 
+// The level is looked at once per tick, after the blocks that made it loud: the onset must
+// still be in the file. Blocks since the last quiet tick (here a whole delivery before the tick)
+// open the passage, with a little of the quiet before it, and the header counts them.
+TEST_F(Recording, PassageStartsWithItsFirstLoudBlock)
+{
+    dtmf->setTriggerOff_Record_Sound(true);
+    std::vector<std::uint8_t> fed;
+    const auto feed = [&](bool loud, std::uint8_t fill) {
+        const std::vector<std::uint8_t> b = block(2048, loud, fill);
+        fed.insert(fed.end(), b.begin(), b.end());
+    };
+    for (std::uint8_t i = 1; i <= 6; ++i)
+        feed(false, i); // quiet, distinguishable blocks
+    tick(0);
+    feed(true, 200); // the onset and the rest of its delivery, before the tick sees them
+    feed(true, 201);
+    tick(100);
+    feed(true, 202);
+    ticks(21, 0);
+
+    const QByteArray file = readFile(wavFiles().value(0));
+    ASSERT_GT(file.size(), 44);
+    const std::size_t data = std::size_t(file.size()) - 44;
+    EXPECT_EQ(le32(file, 40), data);
+    EXPECT_EQ(le32(file, 4), data + 36);
+    EXPECT_EQ(std::int64_t(data), state->Trigger.RecordedBytes);
+    // At least two ticks' worth of sound before the tick that saw the level, in whole blocks.
+    EXPECT_GE(data - 2048, std::size_t(2 * 44100 / 10));
+    ASSERT_LE(data, fed.size());
+    EXPECT_TRUE(std::equal(fed.end() - std::ptrdiff_t(data), fed.end(),
+                           reinterpret_cast<const std::uint8_t*>(file.constData()) + 44))
+        << "the file is the last blocks captured, in order";
+
+    // Sound from before "record sound" was last switched off never opens a passage.
+    block(2048, false, 7); // kept for a passage to come
+    dtmf->setTriggerOff_Record_Sound(false);
+    clock->current = clock->current.addSecs(5);
+    dtmf->setTriggerOff_Record_Sound(true);
+    tick(100);
+    block(2048, true, 203);
+    ticks(21, 0);
+    ASSERT_EQ(wavFiles().size(), 2);
+    EXPECT_EQ(readFile(wavFiles().value(1)).size(), 44 + 2048);
+}
+
 TEST_F(Recording, DestructorFinishesAnOpenRecordingQuietly)
 {
     dtmf->setTriggerOff_Record_Sound(true);
