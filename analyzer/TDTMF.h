@@ -100,6 +100,10 @@ public:
     // as a hex dump.
     static bool IsSoundFileName(const QString& path);
     void setLoadWavMp3Sharc_path(const QString& path);
+    // Sound files are read only as far as the analysis of a load takes them (the first
+    // transform length), not whole: for a caller that shows no oscillogram of the file
+    // (dtmfscope-cli analyze), so that a file of gigabytes costs no more than a short one.
+    void setLoadAnalysedPartOnly(bool v) { loadAnalysedPartOnly_ = v; }
 
     bool StartRealTime() const { return startRealTime_; }
     // Writing true also drops a file load under way: live blocks would overwrite it anyway.
@@ -270,6 +274,7 @@ private:
     int fftPoint_ = 0;
     int fftNoise_ = 0;
     bool fftCutMinusAmp_ = false;
+    bool loadAnalysedPartOnly_ = false;
     Twindow fftWindow_ = dB_0;
     int triggerThreshold_ = 0;
     int triggerTimeMs_ = 0;

@@ -14,8 +14,11 @@
 #include "file_reasons.h"
 #include "hex_dump.h"
 #include "signal_loader.h"
+#include "spectrum.h"
 
 #include <QFileInfo>
+
+#include <cstdint>
 
 namespace {
 // The extension with its dot, in lower case; empty when the file name has no dot.
@@ -48,7 +51,12 @@ void TDTMF::setLoadWavMp3Sharc_path(const QString& path)
     st.FrameSamples.refill();
     st.SpectrumLevels.Y.clear();
     st.SpectrumSeries.refill();
-    loader_->start(path, IsSoundFileName(path) ? LoadedSignal::Kind::Sound : LoadedSignal::Kind::HexDump);
+    const bool sound = IsSoundFileName(path);
+    // The transform takes at most the first power of two from FFT_point on (ChooseTransformLength).
+    std::size_t maxSamples = SIZE_MAX;
+    if (sound && loadAnalysedPartOnly_)
+        maxSamples = std::size_t(ChooseTransformLength(SIZE_MAX, st.FftSize));
+    loader_->start(path, sound ? LoadedSignal::Kind::Sound : LoadedSignal::Kind::HexDump, maxSamples);
 }
 
 void TDTMF::SignalLoaded(LoadedSignal& loaded)

@@ -30,6 +30,9 @@ QString RecordFileNameFor(const QDateTime& t)
     return t.toString(QStringLiteral("dd.MM.yyyy_HH-mm-ss")) + QStringLiteral(".wav");
 }
 
+// Tries of one name before creating fails (a folder full of them, or a name that always clashes).
+constexpr int MaxNameSuffix = 10000;
+
 int SizeKb(std::int64_t bytes)
 {
     return int(RoundHalfEven(double(bytes) / 1024.0));
@@ -87,23 +90,26 @@ void TDTMF::StartRecording()
     TriggerState& t = state().Trigger;
     t.RecordedBytes = 0;
     const QDateTime now = devices_.clock ? devices_.clock->now() : QDateTime::currentDateTime();
-    QString name = RecordFileNameFor(now);
-    // Never over an earlier recording: two passages in one second, or the clock set back.
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = RecordFileNameFor(now).chopped(4) + QStringLiteral("_%1.wav").arg(n);
-    t.RecordFileName = name.toStdString();
-
     if (!recorder_)
         recorder_ = std::make_unique<TriggerRecorder>();
+    // Never over an earlier recording (two passages in one second, two recorders in one folder,
+    // the clock set back): the file is created only if the name is free, else _2, _3...
+    const QString base = RecordFileNameFor(now);
+    QString name = base;
     QString error;
-    if (recorder_->create(name, error)) {
-        t.RecordingOpen = true;
-        WritePreRoll();
-        return;
+    for (int n = 2; !recorder_->create(name, error); ++n) {
+        if (!recorder_->nameTaken() || n > MaxNameSuffix) {
+            t.RecordFileName = name.toStdString();
+            recorder_->forgetPreRoll();
+            // The trigger still switches on; the next passage tries again with a new file.
+            reportFailure(tr("Cannot create the recording %1").arg(error));
+            return;
+        }
+        name = base.chopped(4) + QStringLiteral("_%1.wav").arg(n);
     }
-    recorder_->forgetPreRoll();
-    // The trigger still switches on; the next passage tries again with a new file.
-    reportFailure(tr("Cannot create the recording %1").arg(error));
+    t.RecordFileName = name.toStdString();
+    t.RecordingOpen = true;
+    WritePreRoll();
 }
 
 void TDTMF::WritePreRoll()

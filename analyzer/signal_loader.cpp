@@ -30,7 +30,7 @@ void SignalLoader::cancel()
     cancelled_.reset();
 }
 
-void SignalLoader::start(const QString& path, LoadedSignal::Kind kind)
+void SignalLoader::start(const QString& path, LoadedSignal::Kind kind, std::size_t maxSamples)
 {
     cancel();
     const std::uint64_t generation = ++generation_;
@@ -48,10 +48,11 @@ void SignalLoader::start(const QString& path, LoadedSignal::Kind kind)
             },
             Qt::QueuedConnection);
     };
-    worker_ = std::thread([this, path, kind, cancelled, post] {
+    worker_ = std::thread([this, path, kind, maxSamples, cancelled, post] {
         auto result = std::make_shared<LoadedSignal>();
         result->kind = kind;
         result->path = path;
+        result->maxSamples = maxSamples;
         int told = -1;
         auto tell = [&](double fraction) {
             const int percent = int(fraction * 100);
@@ -100,7 +101,7 @@ void SignalLoader::Load(LoadedSignal& r, const std::atomic<bool>& cancelled,
         r.spectrumY = std::move(spectrum.Y);
     } else if (r.path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
         TWavInfo info;
-        if (!LoadWavSamples(fileName, info, samples, progress)) {
+        if (!LoadWavSamples(fileName, info, samples, progress, r.maxSamples)) {
             r.error = info.Error;
             return;
         }
@@ -108,7 +109,7 @@ void SignalLoader::Load(LoadedSignal& r, const std::atomic<bool>& cancelled,
         r.channels = info.Channels;
     } else {
         DecodedAudioInfo info;
-        if (!DecodeAudioFile(fileName, info, samples, r.error, progress))
+        if (!DecodeAudioFile(fileName, info, samples, r.error, progress, r.maxSamples))
             return;
         r.sampleRate = info.SampleRate;
         r.channels = info.Channels;

@@ -20,6 +20,7 @@ struct LoadedSignal {
     enum class Kind { Sound, HexDump };
     Kind kind = Kind::Sound;
     QString path;
+    std::size_t maxSamples = SIZE_MAX; // of a sound file, read from its start
     bool ok = false;
     std::string error; // why not ok, for the user
 
@@ -49,7 +50,8 @@ public:
     SignalLoader(const SignalLoader&) = delete;
     SignalLoader& operator=(const SignalLoader&) = delete;
 
-    void start(const QString& path, LoadedSignal::Kind kind);
+    // `maxSamples`: a sound file is read only up to this many samples (all channels counted).
+    void start(const QString& path, LoadedSignal::Kind kind, std::size_t maxSamples = SIZE_MAX);
     void cancel();
     bool busy() const { return busy_; }
 

@@ -9,7 +9,36 @@
 #include <QFileInfo>
 #include <QPointer>
 
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Writes `bytes` as the file `path`; a file that could not be written whole is removed again,
+// and `error` gives the system's reason.
+bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error)
+{
+    errno = 0;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    int why = errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        why = errno;
+    }
+    if (ok)
+        return true;
+    std::remove(path.c_str());
+    error = "cannot write " + path + ": " + std::strerror(why != 0 ? why : EIO);
+    return false;
+}
+
+} // namespace
 
 SpeechRecognizer::SpeechRecognizer(HttpClient& http, ReplyHandler onReply, FailureHandler onFailure)
     : http_(http), onReply_(std::move(onReply)), onFailure_(std::move(onFailure))
@@ -38,16 +67,9 @@ void SpeechRecognizer::recognize(const QString& wavName, const QString& url)
             std::vector<std::uint8_t> flac;
             std::string error;
             bool ok = EncodeFlac8k(wavPath, flac, error, &stop_);
-            if (ok) {
-                // Kept beside the recording, as the outside encoder used to leave it.
-                std::ofstream out(flacFile, std::ios::binary | std::ios::trunc);
-                out.write(reinterpret_cast<const char*>(flac.data()), std::streamsize(flac.size()));
-                out.close();
-                if (!out) {
-                    ok = false;
-                    error = "cannot write " + flacFile;
-                }
-            }
+            // Kept beside the recording, as the outside encoder used to leave it.
+            if (ok)
+                ok = WriteWholeFile(flacFile, flac, error);
             QByteArray bytes(reinterpret_cast<const char*>(flac.data()), qsizetype(flac.size()));
             QString message = QString::fromLocal8Bit(error.c_str());
             QMetaObject::invokeMethod(

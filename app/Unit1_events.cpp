@@ -8,6 +8,7 @@
 #include "memo_batch.h"
 #include "report_pace.h"
 #include "shape.h"
+#include "speech_reply.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -192,7 +193,9 @@ void TForm1::AnalyzerTriggerOffGSA(TDTMF*, const QString& full_answer_google, co
     // Written as one text: appended one by one, an empty reply would not make the empty first
     // line (an edit that holds nothing takes its first line as its only one).
     memoLines_->discard(); // the report takes the place of the key lines as well
-    SetMemoText(Memo1, QStringList{full_answer_google, recognize_flag,
+    // A real reply is a line; a hostile one of a megabyte would hold the window for minutes.
+    const QString shown = QString::fromStdString(ReplyForDisplay(full_answer_google.toStdString()));
+    SetMemoText(Memo1, QStringList{shown, recognize_flag,
                                    EventTexts::RecognizedTextLine(recognize_text),
                                    EventTexts::AccuracyLine(recognize_accuracy)});
 }

@@ -203,6 +203,15 @@ void CaptureStream::openSound(long long size)
     }
     channels_ = info.channels;
     sourceRate_ = info.samplerate;
+    // libsndfile shortens the length of a WAV cut short to what is there, silently; the header
+    // tells what was meant. FLAC's stream header counts its samples.
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    if (container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX)
+        readDeclaredWavSize(size);
+    else if (container == SF_FORMAT_FLAC && info.frames > 0 && info.frames < (sf_count_t(1) << 36)) {
+        declaredFrames_ = info.frames;
+        declaredBy_ = "the stream header";
+    }
     // Floating-point data (float files, decoded MP3) is read at full scale, and clips beyond
     // it instead of wrapping round.
     sf_command(file_, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
@@ -235,6 +244,51 @@ void CaptureStream::openSound(long long size)
     }
 }
 
+void CaptureStream::readDeclaredWavSize(long long size)
+{
+    auto* f = static_cast<BufferedFile*>(fileData_.get());
+    const sf_count_t saved = f->pos;
+    auto le32 = [](const std::uint8_t* b) {
+        return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+               std::uint32_t(b[3]) << 24;
+    };
+    std::uint8_t head[12], chunk[8], fmt[16];
+    f->pos = 0;
+    if (vioRead(head, 12, f) == 12 && std::memcmp(head, "RIFF", 4) == 0) {
+        int blockAlign = 0;
+        long long at = 12;
+        // Chunk by chunk up to "data"; the pad byte after an odd size as the format says.
+        while (at + 8 <= size) {
+            f->pos = at;
+            if (vioRead(chunk, 8, f) != 8)
+                break;
+            const long long length = le32(chunk + 4);
+            if (std::memcmp(chunk, "fmt ", 4) == 0 && length >= 16 && vioRead(fmt, 16, f) == 16)
+                blockAlign = fmt[12] | fmt[13] << 8;
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                if (blockAlign > 0 && length > size - (at + 8)) {
+                    declaredFrames_ = length / blockAlign;
+                    declaredBy_ = "the data chunk's size (" + std::to_string(length) + " bytes)";
+                }
+                break;
+            }
+            at += 8 + length + (length & 1);
+        }
+    }
+    f->pos = saved;
+}
+
+std::string CaptureStream::shortfall() const
+{
+    if (declaredFrames_ < 0 || framesRead_ >= declaredFrames_)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%.3f s of %.3f s", double(framesRead_) / sourceRate_,
+                  double(declaredFrames_) / sourceRate_);
+    return path_ + ": the file is cut short: " + text + " that " + declaredBy_ +
+           " promises could be read";
+}
+
 CaptureStream::~CaptureStream()
 {
     if (resampler_)
@@ -249,6 +303,7 @@ std::size_t CaptureStream::readFrames(std::size_t maxFrames)
     sf_count_t got = sf_readf_short(file_, shorts_.data(), sf_count_t(maxFrames));
     if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
         throw CliFailure(path_ + ": read error: " + sf_strerror(file_));
+    framesRead_ += got;
     return std::size_t(got);
 }
 
@@ -341,6 +396,7 @@ std::size_t CaptureStream::readNative(float* out, std::size_t max)
     sf_count_t got = sf_readf_float(file_, floats_.data(), sf_count_t(frames));
     if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
         throw CliFailure(path_ + ": read error: " + sf_strerror(file_));
+    framesRead_ += got;
     for (sf_count_t i = 0; i < got; ++i) {
         float sum = 0;
         for (int c = 0; c < channels_; ++c)
@@ -355,6 +411,7 @@ std::size_t CaptureStream::readRaw(std::uint8_t* out, std::size_t frames, int wi
     sf_count_t got = sf_read_raw(file_, out, sf_count_t(frames) * width);
     if (got < 0 || (got == 0 && sf_error(file_) != SF_ERR_NO_ERROR))
         throw CliFailure(path_ + ": read error: " + sf_strerror(file_));
+    framesRead_ += got / width;
     return std::size_t(got) / std::size_t(width);
 }
 

@@ -44,6 +44,11 @@ public:
     int nativeRate() const { return resampler_ ? MinNativeRate : sourceRate_; }
 
     const std::string& path() const { return path_; }
+    // After the end was read: what is missing from a file cut short (its header promises more
+    // sound than came), as a warning for the user; empty when the file was whole.
+    std::string shortfall() const;
+    // Frames of sound read from the file so far.
+    long long framesRead() const { return framesRead_; }
     // Raw samples from a pipe: they come as they are made.
     bool streaming() const { return stdin_; }
     int sourceRate() const { return sourceRate_; }
@@ -55,6 +60,7 @@ private:
     std::size_t readRaw(std::uint8_t* out, std::size_t frames, int width);
     std::size_t readStdin(std::uint8_t* out, std::size_t max);
     void openSound(long long size);
+    void readDeclaredWavSize(long long size);
 
     std::string path_;
     Output output_;
@@ -68,6 +74,9 @@ private:
     bool drained_ = false;
     int sourceRate_ = Rate;
     int channels_ = 1;
+    long long framesRead_ = 0;
+    long long declaredFrames_ = -1; // what the header promises, where that is known exactly
+    std::string declaredBy_;        // which header field promised it
     enum class Raw { No, LittleEndian16, Unsigned8 } raw_ = Raw::No;
     std::vector<std::uint8_t> rawBytes_;
     std::vector<short> shorts_;

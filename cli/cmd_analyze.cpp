@@ -49,6 +49,8 @@ int runAnalyze(const Args& args)
     // No devices: the component only analyses the file.
     auto dtmf = std::make_unique<TDTMF>(nullptr, Devices{});
     dtmf->setStartRealTime(false);
+    // Everything printed comes from the first transform length of the file.
+    dtmf->setLoadAnalysedPartOnly(true);
     dtmf->setFFT_point(fft);
     for (TDTMF::Twindow w : {TDTMF::dB_0, TDTMF::dB_54, TDTMF::dB_67, TDTMF::dB_72, TDTMF::dB_92})
         if (TDTMF::WindowKindOf(w) == windowKind)

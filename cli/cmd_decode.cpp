@@ -19,7 +19,9 @@ const char* const DecodeHelp =
     "mono), or - for standard input: a WAV, FLAC or OGG stream, or raw 8-bit unsigned 44100 Hz\n"
     "mono samples. Each key press is printed once, when it is recognised, as\n"
     "    <start time in seconds> <key>\n"
-    "with the keys 0-9, *, #, A-D.\n"
+    "with the keys 0-9, *, #, A-D. A file cut short (its header promises more sound than it\n"
+    "holds) is decoded as far as it goes, with a warning on standard error; it fails only when\n"
+    "no sound at all could be read.\n"
     "\n"
     "The receiver holds to the usual limits of telephone DTMF receivers: tone frequencies within\n"
     "1.5 % pass and from 3.5 % fail, twist up to 8 dB either way passes, tones of 40 ms with\n"
@@ -286,6 +288,14 @@ int runDecode(const Args& args)
     ParallelFor pool(threads);
     const Run run = analyser ? DecodeWithAnalyser(input, pool, analyserOptions)
                              : DecodeWithReceiver(input, pool, a.has("events"));
+
+    // A file cut short is decoded as far as it goes, with a warning (as sox does); with no sound
+    // at all there is nothing to report on.
+    const std::string shortfall = input.shortfall();
+    if (!shortfall.empty() && input.framesRead() == 0)
+        throw CliFailure(shortfall);
+    if (!shortfall.empty())
+        std::fprintf(stderr, "dtmfscope-cli decode: warning: %s\n", shortfall.c_str());
 
     if (a.has("stats")) {
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -7,9 +7,14 @@
 #include "commands.h"
 #include "listen_keys.h"
 #include "platform/quit_on_signal.h"
+#include "sound_clock.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <clocale>
@@ -21,9 +26,11 @@ const char* const ListenHelp =
     "\n"
     "Analyses the default recording device (44100 Hz, 8-bit, mono) as the window program does and\n"
     "prints one line per key press, when it is recognised: <seconds since the start> <key>. The\n"
-    "keys are recognised by the receiver of decode. Ctrl-C, SIGTERM, SIGHUP and a closed standard\n"
-    "output stop cleanly (exit status 0); an open recording is finished first. A device that\n"
-    "fails is reported on standard error and tried again every 2 s until it is back.\n"
+    "seconds are the clock's: while no sound comes (a device or sound server away) time goes on.\n"
+    "The keys are recognised by the receiver of decode. Ctrl-C, SIGTERM, SIGHUP and a closed\n"
+    "standard output stop cleanly (exit status 0), also in silence; an open recording is finished\n"
+    "first. A device that fails is reported on standard error and tried again every 2 s until it\n"
+    "is back.\n"
     "\n"
     "options:\n"
     "  --input NAME     the recording device by name or description (dtmfscope-cli devices)\n"
@@ -39,11 +46,22 @@ const char* const ListenHelp =
     "  -h, --help       this text\n";
 
 namespace {
+// How often a closed standard output is looked for while nothing is printed.
+constexpr int OutputCheckMs = 200;
+
 // A reader that went away (a closed pipe) ends listening as Ctrl-C does.
 void checkOutput()
 {
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         QCoreApplication::quit();
+}
+
+// The reader of standard output is gone (`listen | head -1`), noticed without writing: a pipe
+// whose reading end closed reports an error to poll.
+bool OutputClosed()
+{
+    pollfd p{STDOUT_FILENO, 0, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
 }
 
 void say(const std::string& text)
@@ -103,17 +121,25 @@ int runListen(const Args& args)
     std::string pendingKey;
     int lastLevel = 0;
     double lastNoise = 0, lastA0 = 0, lastF0 = 0;
+    // Times are the clock's since capture opened.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    SoundClock analyserClock(CaptureSampleRate);
     ListenKeys receiverKeys(say);
-    if (!analyser)
-        QObject::connect(
-            dtmf.get(), &TDTMF::BlockCaptured, &app,
-            [&](TDTMF*, const std::uint8_t* data, std::size_t count) { receiverKeys.feed(data, count); });
+    QObject::connect(dtmf.get(), &TDTMF::BlockCaptured, &app,
+                     [&](TDTMF*, const std::uint8_t* data, std::size_t count) {
+                         const double now = double(sinceStart.nsecsElapsed()) * 1e-9;
+                         if (analyser)
+                             analyserClock.arrived(count, now);
+                         else
+                             receiverKeys.feed(data, count, now);
+                     });
     auto settle = [&] {
         if (block < 0 || !analyser)
             return;
         if (auto press = grouper.feed(pendingKey, block * CaptureBlockSize)) {
             char time[32];
-            std::snprintf(time, sizeof time, "%.3f ", double(press->startSample) / CaptureSampleRate);
+            std::snprintf(time, sizeof time, "%.3f ", analyserClock.secondsAt(press->startSample));
             std::string key = press->key;
             for (char& c : key)
                 c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -151,6 +177,12 @@ int runListen(const Args& args)
             say("recorded " + dtmf->analysis().Trigger.RecordFileName);
         });
     }
+    QTimer outputWatch;
+    QObject::connect(&outputWatch, &QTimer::timeout, &app, [] {
+        if (OutputClosed())
+            QCoreApplication::quit();
+    });
+    outputWatch.start(OutputCheckMs);
     if (seconds > 0)
         QTimer::singleShot(int(std::min<long long>(seconds * 1000, 2000000000)), &app,
                            &QCoreApplication::quit);

@@ -12,7 +12,7 @@
 namespace {
 
 // Why the client itself ended a request before it finished.
-enum class Abandoned { No, TimedOut, TooLarge };
+enum class Abandoned { No, TimedOut, TooLarge, UnpacksTooFar };
 
 // Where a refused redirect pointed, made absolute for the message.
 QString RedirectTarget(const QNetworkReply* reply)
@@ -21,6 +21,28 @@ QString RedirectTarget(const QNetworkReply* reply)
     if (location.isEmpty())
         return QStringLiteral("?");
     return reply->url().resolved(QUrl::fromEncoded(location)).toString();
+}
+
+// A compressed reply may unpack to no more than this: a real answer is far below it, and a
+// kilobyte that unpacks to a megabyte is a compression bomb. (Qt's own bomb check fails
+// without saying why, and Qt drops the packed length, so no ratio can be taken here.)
+constexpr qint64 MaxUnpackedBytes = 64 * 1024;
+
+QString EncodingOf(const QNetworkReply* reply)
+{
+    return QString::fromLatin1(reply->rawHeader("Content-Encoding")).trimmed();
+}
+
+// What Qt's "Decompression failed: <reason>" means, for the user: with the bomb check our own,
+// a failure without a reason is broken compressed data.
+QString UnpackFailure(const QNetworkReply* reply)
+{
+    const QString qtText = reply->errorString();
+    const int colon = qtText.indexOf(QLatin1String(": "));
+    const QString reason = colon < 0 ? QString() : qtText.mid(colon + 2).trimmed();
+    return QtHttpClient::tr("Decompression failed: the reply (%1) cannot be unpacked: %2")
+        .arg(EncodingOf(reply),
+             reason.isEmpty() ? QtHttpClient::tr("the compressed data is damaged or cut short") : reason);
 }
 
 } // namespace
@@ -50,6 +72,9 @@ void QtHttpClient::post(const QString& url, const QByteArray& contentType, const
     request.setSslConfiguration(ssl_);
     // Qt's default follows a redirect to any other https host, and a 307 carries the upload along.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // A compressed reply is bounded twice: what arrives (Content-Length, below) and what it
+    // unpacks to (the bytes waiting, below, and Qt's own check of the ratio).
+    request.setDecompressedSafetyCheckThreshold(-1);
     QNetworkReply* reply = network_->post(request, body);
     pending_.insert(reply);
     // Qt stops reading the socket when this much waits unread, so an endless reply cannot run
@@ -78,8 +103,11 @@ void QtHttpClient::post(const QString& url, const QByteArray& contentType, const
             abandon(Abandoned::TooLarge);
     });
     connect(reply, &QNetworkReply::readyRead, this, [reply, abandon] {
-        if (reply->bytesAvailable() > MaxReplyBytes)
+        const qint64 waiting = reply->bytesAvailable(); // unpacked, when the reply is compressed
+        if (waiting > MaxReplyBytes)
             abandon(Abandoned::TooLarge);
+        if (waiting > MaxUnpackedBytes && !EncodingOf(reply).isEmpty())
+            abandon(Abandoned::UnpacksTooFar);
     });
 
     connect(
@@ -97,11 +125,19 @@ void QtHttpClient::post(const QString& url, const QByteArray& contentType, const
             } else if (*abandoned == Abandoned::TooLarge) {
                 result.error =
                     tr("the reply is larger than %1 MiB and was abandoned").arg(MaxReplyBytes / 1048576.0);
+            } else if (*abandoned == Abandoned::UnpacksTooFar) {
+                result.error = tr("Decompression failed: the reply (%1) unpacks to more than %2 KiB, as a "
+                                  "compression bomb does, and was abandoned")
+                                   .arg(EncodingOf(reply))
+                                   .arg(MaxUnpackedBytes / 1024);
             } else if (reply->error() == QNetworkReply::InsecureRedirectError) {
                 result.error = tr("the service redirected the request to %1 (HTTP status %2); only the "
                                   "address set for the service is used")
                                    .arg(RedirectTarget(reply))
                                    .arg(result.status);
+            } else if (reply->error() == QNetworkReply::UnknownContentError &&
+                       !reply->rawHeader("Content-Encoding").isEmpty()) {
+                result.error = UnpackFailure(reply);
             } else if (!status.isValid()) {
                 result.error = reply->errorString();
             } else {

@@ -225,6 +225,18 @@
         <source>the service answered with HTTP status %1 %2</source>
         <translation>сервис ответил кодом HTTP %1 %2</translation>
     </message>
+    <message>
+        <source>Decompression failed: the reply (%1) cannot be unpacked: %2</source>
+        <translation>Ошибка распаковки: ответ (%1) не распаковывается: %2</translation>
+    </message>
+    <message>
+        <source>the compressed data is damaged or cut short</source>
+        <translation>сжатые данные повреждены или оборваны</translation>
+    </message>
+    <message>
+        <source>Decompression failed: the reply (%1) unpacks to more than %2 KiB, as a compression bomb does, and was abandoned</source>
+        <translation>Ошибка распаковки: ответ (%1) распаковывается в более чем %2 КиБ, как «архивная бомба», приём прерван</translation>
+    </message>
 </context>
 <context>
     <name>SpeechRecognizer</name>

@@ -5,13 +5,16 @@
 #include "GraphicsM.h"
 #include "event_loop.h"
 #include "event_texts.h"
+#include "process_memory.h"
 #include "shape.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <iostream>
 
 using namespace window_test;
 
@@ -141,6 +144,45 @@ TEST_F(WindowTest, RecognitionResultReplacesTheMemo)
         EXPECT_EQ(form->Memo1->document()->blockCount(), 4);
         EXPECT_EQ(MemoLines(), (QStringList{QString(), QStringLiteral("Не распознано..."),
                                             QStringLiteral("Текст: "), QStringLiteral("Достоверность: 0%")}));
+    }
+}
+
+// A hostile reply (a megabyte in one line, hundreds of thousands of lines, a gzip bomb of line
+// breaks) would keep the window busy for minutes laying it out: the memo shows its start and
+// says how much was left out, and the recognised lines follow as always.
+TEST_F(WindowTest, AHugeRecognitionReplyShowsOnlyItsStart)
+{
+    struct Case {
+        const char* name;
+        QString reply; // as the component hands it on: lines rejoined by CR LF
+    };
+    const Case cases[] = {
+        {"1 MB in one line", QString(1040000, QLatin1Char('x')) + "\r\n"},
+        {"260,000 short lines", QString("x\r\n").repeated(260000)},
+        {"a million line breaks", QString("\r\n").repeated(1000000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Memory::resetPeak();
+        const long before = Memory::residentKb();
+        QElapsedTimer took;
+        took.start();
+        emit form->Analyzer->TriggerOffGSA(form->Analyzer, c.reply, QStringLiteral("Не распознано..."),
+                                           QString(), 0);
+        const QStringList lines = MemoLines();
+        const long grownKb = Memory::peakKb() - before;
+        std::cout << "[ figures  ] " << c.name << ": the handler took " << took.elapsed() << " ms, "
+                  << grownKb << " kB more memory at its peak\n";
+        // The reply itself is 2 to 4 MB as text; laid out it took hundreds.
+        EXPECT_LT(grownKb, 32 * 1024);
+        EXPECT_LE(lines.size(), 10 + 1 + 4); // shown lines, the note, as for a short reply
+        EXPECT_LE(form->Memo1->toPlainText().size(), 4096 + 200);
+        ASSERT_GE(lines.size(), 5);
+        EXPECT_TRUE(lines[lines.size() - 5].contains(QStringLiteral("ответ обрезан")))
+            << lines[lines.size() - 5].toStdString();
+        EXPECT_EQ(lines.mid(lines.size() - 4), (QStringList{QString(), QStringLiteral("Не распознано..."),
+                                                            QStringLiteral("Текст: "),
+                                                            QStringLiteral("Достоверность: 0%")}));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include <fstream>
+#include <iterator>
 
 using namespace clitest;
 
@@ -94,6 +95,64 @@ TEST_F(CliTest, DecodePrintsEachPressOnceWithItsStart)
             EXPECT_GT(t, starts[i] - 2048.0 / 44100) << lines[i].toStdString();
         }
     }
+}
+
+// A file cut short is decoded as far as it goes, with a warning on standard error (as sox
+// does); only a file with no sound at all fails. analyze refuses such files, as before.
+TEST_F(CliTest, DecodeWarnsAboutAFileCutShortAndDecodesWhatIsThere)
+{
+    const std::vector<float> keys = dtmfSequence("1234", 100, 100, 44100); // 0.1 s of quiet first
+    writeSound(file("whole.wav"), keys, 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    writeSound(file("whole.flac"), keys, 44100, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const auto bytesOf = [&](const std::string& name) {
+        std::ifstream in(file(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    };
+    const std::string wav = bytesOf("whole.wav"), flac = bytesOf("whole.flac");
+    ASSERT_EQ(wav.substr(36, 4), "data");
+    // Keys at 0.1, 0.3, 0.5 and 0.7 s: 0.45 s of sound holds the first two.
+    const std::size_t cutAt = 44 + std::size_t(0.45 * 44100) * 2;
+    write("cut.wav", wav.substr(0, cutAt));
+    std::string huge = wav;
+    huge.replace(40, 4, "\xff\xff\xff\xff"); // "4 GB of sound"
+    write("4gb.wav", huge);
+    write("cut.flac", flac.substr(0, flac.size() / 2));
+    write("header-only.wav", wav.substr(0, 44));
+
+    struct Case {
+        const char* name;
+        int exitCode;
+        const char* keys; // "1234".. : the keys before the cut, however far FLAC's frames reach
+        bool warned;
+    };
+    const Case cases[] = {
+        {"whole.wav", 0, "1234", false}, {"whole.flac", 0, "1234", false}, {"cut.wav", 0, "12", true},
+        {"4gb.wav", 0, "1234", true},    {"cut.flac", 0, "1234..", true},  {"header-only.wav", 1, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun r = runCli({"decode", qfile(c.name)});
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+        const std::string keys = keysOf(r.out);
+        if (std::string(c.keys) == "1234..") {
+            EXPECT_FALSE(keys.empty());
+            EXPECT_LT(keys.size(), 4u) << keys;
+            EXPECT_EQ(std::string("1234").substr(0, keys.size()), keys);
+        } else {
+            EXPECT_EQ(keys, c.keys);
+        }
+        if (c.warned) {
+            EXPECT_TRUE(r.err.contains(qfile(c.name))) << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("cut short")) << r.err.toStdString();
+        } else {
+            EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
+        }
+    }
+    for (const char* name : {"cut.wav", "4gb.wav"})
+        EXPECT_EQ(runCli({"analyze", qfile(name)}).exitCode, 1) << name;
 }
 
 // Standard input carries raw capture bytes or a sound file; an empty pipe is no keys.

@@ -2,6 +2,7 @@
 // grouping must not lose or invent presses.
 #include "block_decoder.h"
 #include "cli_args.h"
+#include "sound_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,36 @@ TEST(PressGrouper, OnePressPerRunOfTheMinimumLength)
         if (c.blocks == "--55--5-66") {
             EXPECT_EQ(starts, (std::vector<long long>{200, 800}));
         }
+    }
+}
+
+// Blocks of 0.1 s at 1000 samples per second; `late` seconds added to every block from `from`
+// on, as an outage of the sound would.
+TEST(SoundClock, AGapInTheSoundIsAGapInTime)
+{
+    struct Case {
+        const char* name;
+        int from;      // first late block
+        double late;   // seconds
+        double jitter; // alternately early and late by this much
+        std::vector<std::pair<long long, double>> expected; // sample, seconds
+    };
+    const Case cases[] = {
+        {"steady", 1000, 0, 0, {{0, 0.0}, {550, 0.55}, {1999, 1.999}}},
+        {"uneven delivery is not a gap", 1000, 0, 0.3, {{550, 0.55}, {1999, 1.999}}},
+        {"seven seconds away", 10, 7.0, 0, {{999, 0.999}, {1000, 8.0}, {1550, 8.55}}},
+        {"a short stall is not a gap", 10, 0.4, 0, {{1550, 1.55}}},
+        {"a backlog delivered fast does not run time backwards", 10, -0.9, 0, {{1550, 1.55}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundClock clock(1000);
+        for (int b = 0; b < 20; ++b) {
+            const double jitter = (b % 2 ? 1 : -1) * c.jitter;
+            clock.arrived(100, (b + 1) * 0.1 + (b >= c.from ? c.late : 0) + (b > 0 ? jitter : 0));
+        }
+        for (const auto& [sample, seconds] : c.expected)
+            EXPECT_NEAR(clock.secondsAt(sample), seconds, 1e-9) << "sample " << sample;
     }
 }
 

@@ -284,3 +284,64 @@ TEST(CliDevices, ListenAndToneOutliveTheSoundServer)
     EXPECT_EQ(tone.stop(SIGTERM), 0) << tone.err.toStdString();
     ExpectFinishedRecordings(dir, 2);
 }
+
+// A reader that leaves ends listen at once, also when nothing more is printed: the closed
+// output is noticed without a line to write.
+TEST(CliDevices, ListenEndsWhenItsReaderLeavesInSilence)
+{
+    REQUIRE_SERVER();
+    const struct {
+        const char* name;
+        QStringList reader;
+        const char* keys; // sent before the reader is expected to be gone
+    } cases[] = {{"reader gone at once", {"true"}, nullptr},
+                 {"head -n 1 after one key", {"head", "-n", "1"}, " 4"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess reader;
+        Running listen({"listen"}, {}, &reader);
+        reader.start(c.reader.first(), c.reader.mid(1));
+        ASSERT_TRUE(reader.waitForStarted());
+        if (c.keys) {
+            QThread::msleep(1500);
+            CliRun send = runCli({"send", "--duration", "150", c.keys});
+            EXPECT_EQ(send.exitCode, 0) << send.err.toStdString();
+        }
+        ASSERT_TRUE(reader.waitForFinished(10000));
+        // Silence from here on: nothing more to print.
+        EXPECT_EQ(listen.finish(), 0) << listen.err.toStdString();
+    }
+}
+
+// Key times are the clock's: after the sound server was away for some seconds, a key is
+// printed at the time it was sent, not that much earlier.
+TEST(CliDevices, ListenKeyTimesCountTheOutage)
+{
+    REQUIRE_SERVER();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    Running listen({"listen"});
+    QThread::msleep(1500);
+    ASSERT_TRUE(KillSoundServer());
+    ASSERT_TRUE(listen.waitFor([&] { return listen.err.contains("recording device stopped"); }, 3000))
+        << listen.err.toStdString();
+    QThread::msleep(4000);
+    ASSERT_TRUE(StartSoundServer());
+    ASSERT_TRUE(listen.waitFor([&] { return listen.err.contains("recording device is back"); }, 8000))
+        << listen.err.toStdString();
+    listen.waitFor([] { return false; }, 500);
+
+    const double sent = sinceStart.elapsed() / 1000.0;
+    CliRun send = runCli({"send", "--duration", "150", " 6"}); // a silent slot first
+    const double done = sinceStart.elapsed() / 1000.0;
+    EXPECT_EQ(send.exitCode, 0) << send.err.toStdString();
+    ASSERT_TRUE(listen.waitFor([&] { return listen.out.contains(" 6"); }, 3000)) << listen.out.toStdString();
+    EXPECT_EQ(listen.stop(SIGTERM), 0) << listen.err.toStdString();
+
+    const double printed = listen.out.section(' ', 0, 0).toDouble();
+    std::cout << "[ figures  ] key sent " << sent << " to " << done << " s after the start, printed as "
+              << printed << " s\n";
+    // listen's clock starts a little after the process: the key may read a little early.
+    EXPECT_GT(printed, sent - 1.0) << listen.out.toStdString();
+    EXPECT_LT(printed, done + 0.5) << listen.out.toStdString();
+}

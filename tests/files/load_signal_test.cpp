@@ -149,6 +149,50 @@ TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
     }
 }
 
+// dtmfscope-cli analyze reads only what the analysis takes: the first transform length, not
+// the whole file. What it reports is the same as from a whole load.
+TEST_F(LoadSignalTest, AnalysedPartOnlyReadsTheTransformLengthAndAnalysesTheSame)
+{
+    const auto key5 = Tones({770, 1336}, 3 * 44100);
+    struct Case {
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+        int fft;
+        std::size_t samplesRead;
+    };
+    const Case cases[] = {
+        {"long.wav", Wav16(key5), 2048, 2048},
+        {"fft-3000.wav", Wav16(key5), 3000, 4096},
+        {"stereo.wav", Wav16(Interleave(key5, 2), 2), 2048, 2048}, // channels counted
+        {"8bit.wav", Wav8(key5), 2048, 2048},
+        {"shorter.wav", Wav16(Tones({770, 1336}, 1000)), 2048, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = dir_.write(c.file, c.bytes);
+        analyzer_->setFFT_point(c.fft);
+        analyzer_->setLoadAnalysedPartOnly(false);
+        load(path);
+        const std::vector<double> whole = st().SpectrumSeries->Y;
+        const std::string key = st().KeyText;
+        const double noise = st().NoiseLevel;
+
+        analyzer_->setLoadAnalysedPartOnly(true);
+        load(path);
+        EXPECT_TRUE(failures_.empty()) << failures_.front();
+        EXPECT_EQ(st().FrameSamples->Y.size(), c.samplesRead);
+        EXPECT_EQ(st().SpectrumSeries->Y, whole);
+        EXPECT_EQ(st().KeyText, key);
+        EXPECT_EQ(st().NoiseLevel, noise);
+    }
+
+    // The header is judged as before: a file cut short is still refused.
+    failures_.clear();
+    load(dir_.write("short.wav", WavBuilder().fmt(1, 1, 44100, 16).rawChunk("data", 1 << 20, Pcm16Bytes(key5)).build()));
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_NE(failures_[0].find("cut short"), std::string::npos) << failures_[0];
+}
+
 TEST_F(LoadSignalTest, SixteenBitSamplesAreTheirHighBytes)
 {
     const std::vector<std::int16_t> samples{-32768, -257, -1, 0, 255, 256, 32767, 1000};

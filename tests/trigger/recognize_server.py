@@ -4,13 +4,17 @@
 It checks the upload byte for byte and answers a compact recognition reply; a request that is
 not as expected gets status 400 and the reason as its body. Prints the port it listens on.
 The other answers are those of a broken or hostile service: another status (with a Location
-when given), a reply of SIZE bytes, or an endless one (cut after a minute, so the server
-always stops by itself). --log appends one line per request received.
+when given), a reply of SIZE bytes in one line, LINES short lines, an endless one (cut after a
+minute, so the server always stops by itself), a gzip reply of a kilobyte that unpacks to a
+million line breaks, or a gzip reply whose data is damaged. --log appends one line per request
+received.
 
   recognize_server.py --cert C --key K --save FILE [--delay S] [--log FILE]
-                      [--status N [--location URL] | --size SIZE | --endless]
+                      [--status N [--location URL] | --size SIZE | --lines LINES | --endless
+                       | --gzip-bomb | --gzip-damaged]
 """
 import argparse
+import gzip
 import http.server
 import re
 import ssl
@@ -54,6 +58,9 @@ def main():
     ap.add_argument("--location")
     ap.add_argument("--size", type=int)
     ap.add_argument("--endless", action="store_true")
+    ap.add_argument("--lines", type=int)
+    ap.add_argument("--gzip-bomb", action="store_true")
+    ap.add_argument("--gzip-damaged", action="store_true")
     args = ap.parse_args()
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -78,6 +85,14 @@ def main():
                     self.send_endless()
                 elif args.size is not None:
                     self.send_sized(args.size)
+                elif args.lines is not None:
+                    self.send_body(b"x\n" * args.lines)
+                elif args.gzip_bomb:
+                    self.send_body(gzip.compress(b"\n" * 1000000, 9), "gzip")
+                elif args.gzip_damaged:
+                    packed = bytearray(gzip.compress(REPLY * 100, 9))
+                    packed[len(packed) // 2:len(packed) // 2 + 8] = b"\xff" * 8
+                    self.send_body(bytes(packed), "gzip")
                 else:
                     if args.status is not None:
                         status, answer = args.status, b"<html>status %d</html>\n" % args.status
@@ -90,6 +105,15 @@ def main():
                     self.wfile.write(answer)
             except (ConnectionError, ssl.SSLError):
                 pass  # the client hung up, as it should on these answers
+
+        def send_body(self, body, encoding=None):
+            self.send_response(200)
+            self.send_header("Content-Type", "application/json; charset=utf-8")
+            if encoding:
+                self.send_header("Content-Encoding", encoding)
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
 
         def send_sized(self, size):
             self.send_response(200)

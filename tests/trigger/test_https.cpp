@@ -3,6 +3,7 @@
 #include "trigger_fixture.h"
 
 #include "event_loop.h"
+#include "process_memory.h"
 #include "platform/qt_http_client.h"
 #include "speech_recognizer.h"
 
@@ -88,28 +89,6 @@ protected:
     QString savedUpload;
 };
 
-// Resident memory now and its peak since the last reset, in kB (Linux).
-struct Memory {
-    static void resetPeak()
-    {
-        QFile f("/proc/self/clear_refs");
-        if (f.open(QIODevice::WriteOnly))
-            f.write("5");
-    }
-    static long field(const char* name)
-    {
-        QFile f("/proc/self/status");
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (line.startsWith(name))
-                return line.mid(int(qstrlen(name))).trimmed().split(' ').value(0).toLong();
-        return -1;
-    }
-    static long residentKb() { return field("VmRSS:"); }
-    static long peakKb() { return field("VmHWM:"); }
-};
-
 TEST_F(HttpsService, FullRunGivesTheRecognisedTextWhileTheWindowRuns)
 {
     const int port = startServer(1.0);
@@ -186,6 +165,50 @@ TEST_F(HttpsService, HostileRepliesEndInAFailureThatSaysWhy)
         EXPECT_EQ(gsa[0].flag, "Не распознано...");
         EXPECT_LT(grownKb, 48 * 1024) << "the reply was held in memory";
         EXPECT_FALSE(QFile::exists(otherLog)) << "the upload went to the redirect's target";
+    }
+}
+
+// Replies within the size limit that no service would send: a megabyte in one line, 260,000
+// short lines, a kilobyte of gzip that unpacks to a million line breaks, gzip with damaged data.
+// Each ends in the not-recognised event with the memory bounded; the compressed ones also in a
+// failure that says why.
+TEST_F(HttpsService, OversizedAndCompressedRepliesStayBounded)
+{
+    struct Case {
+        const char* name;
+        QStringList answer;   // server arguments
+        QStringList expected; // in the failure text; none: no failure
+        int fullAnswerAtLeast;
+    };
+    const Case cases[] = {
+        {"1 MB in one line", {"--size", "1040000"}, {}, 1040000},
+        {"260,000 short lines", {"--lines", "260000"}, {}, 260000 * 3},
+        {"gzip bomb", {"--gzip-bomb"}, {"Decompression failed", "gzip", "64 KiB", "compression bomb"}, 0},
+        {"damaged gzip", {"--gzip-damaged"}, {"Decompression failed", "gzip", "damaged"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int port = startServerWith(QStringList{"--save", dir.filePath("uploaded.flac")} + c.answer);
+        ASSERT_GT(port, 0);
+        qputenv("DTMFSCOPE_RECOGNIZE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(port));
+        createWith(trustingClient());
+        dtmf->setTriggerOff_Record_Sound(true);
+        dtmf->setTriggerOff_Record_Sound_Recognize(true);
+        gsa.clear();
+
+        Memory::resetPeak();
+        const long before = Memory::residentKb();
+        tonePassage(2);
+        clock->current = clock->current.addSecs(10);
+        ASSERT_TRUE(waitUntil([&] { return !gsa.empty(); }, SpeechRecognizer::TimeoutMs + 10000));
+        const long grownKb = Memory::peakKb() - before;
+
+        EXPECT_EQ(failures.size(), c.expected.isEmpty() ? 0 : 1) << failures.join("; ").toStdString();
+        for (const QString& text : c.expected)
+            EXPECT_TRUE(!failures.isEmpty() && failures[0].contains(text)) << failures.join("; ").toStdString();
+        EXPECT_EQ(gsa[0].flag, "Не распознано...");
+        EXPECT_GE(gsa[0].full.size(), c.fullAnswerAtLeast);
+        EXPECT_LT(grownKb, 48 * 1024) << "the reply took " << grownKb << " kB";
     }
 }
 

@@ -74,9 +74,65 @@ INSTANTIATE_TEST_SUITE_P(
         // A line break inside the object hides the markers that span it.
         ReplyCase{"PrettyPrintedIsNotRecognised", "{\"status\":0,\n\"id\":\"x\"}", NotRecognized, "", 0,
                   "{\"status\":0,\r\n\"id\":\"x\"}\r\n"},
+        // A missing start marker counts as position 0: the piece starts at character 12.
+        ReplyCase{"NoTextMarkerTakesCharacter12On", "ёёёёёёёёёёёБ\",\"confidence", NotRecognized, "Б", 0,
+                  "ёёёёёёёёёёёБ\",\"confidence\r\n"},
+        ReplyCase{"NoConfidenceMarkerTakesCharacter12On", "ёёёёёёёёёёё0.5}]}", NotRecognized, "", 50,
+                  "ёёёёёёёёёёё0.5}]}\r\n"},
         ReplyCase{"HtmlErrorPage", "<html><body>403 Forbidden</body></html>", NotRecognized, "", 0,
                   "<html><body>403 Forbidden</body></html>\r\n"}),
     [](const ::testing::TestParamInfo<ReplyCase>& info) { return std::string(info.param.name); });
+
+// A megabyte of reply parses like a short one: the markers are found wherever they are.
+TEST(ReplyParsing, AMegabyteReplyFindsItsMarkers)
+{
+    const std::string padding(1 << 20, 'x');
+    RecognitionReply r = ParseRecognitionReply(compact.substr(0, 36) + padding + compact.substr(36));
+    EXPECT_EQ(r.flag, Recognized);
+    EXPECT_EQ(r.text, "да");
+    EXPECT_EQ(r.accuracy, 87);
+    EXPECT_EQ(r.fullAnswer.size(), compact.size() + padding.size() + 2);
+}
+
+// What the window shows of a reply: a real one unchanged; of a long one the first lines and
+// kilobytes, cut on a character, and a line that says so.
+TEST(ReplyForDisplay, ShowsTheStartOfALongReplyAndSaysItWasCut)
+{
+    std::string elevenLines, cyrillic = "x";
+    for (int i = 0; i < 11; ++i)
+        elevenLines += "line " + std::to_string(i) + "\r\n";
+    for (int i = 0; i < 3000; ++i)
+        cyrillic += "я";
+    const std::size_t tenLines = elevenLines.find("line 10");
+    struct Case {
+        const char* name;
+        std::string full;
+        std::size_t kept; // bytes of the reply shown; all of them: no note
+    };
+    const Case cases[] = {
+        {"a real reply", compact + "\r\n", compact.size() + 2},
+        {"an empty reply", "", 0},
+        {"ten lines", elevenLines.substr(elevenLines.find("line 1\r\n")), elevenLines.size() - 8},
+        {"eleven lines", elevenLines, tenLines},
+        {"one long line", std::string(5000, 'x') + "\r\n", 4096},
+        // 1 + 2 x 2047 = 4095 bytes; the next character would end past 4096.
+        {"cut on a character", cyrillic, 4095},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shown = ReplyForDisplay(c.full);
+        if (c.kept == c.full.size()) {
+            EXPECT_EQ(shown, c.full);
+            continue;
+        }
+        std::string expected = c.full.substr(0, c.kept);
+        if (expected.empty() || expected.back() != '\n')
+            expected += "\r\n"; // the note takes a line of its own
+        expected += "... ответ обрезан: показано " + std::to_string(c.kept) + " байт из " +
+                    std::to_string(c.full.size()) + "\r\n";
+        EXPECT_EQ(shown, expected);
+    }
+}
 
 TEST(ConfidencePercent, DecimalNumbersTruncatedTowardZero)
 {

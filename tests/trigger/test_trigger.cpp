@@ -180,6 +180,25 @@ TEST_F(Recording, PassagesInOneSecondKeepBothFiles)
     EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07_3.wav").at(45)), 3);
 }
 
+// Another recorder in the same folder (a second program, or `listen --record`) took the name
+// first: its file stays as it is, and this recording gets the next free suffix.
+TEST_F(Recording, NameTakenByAnotherRecorderGetsTheNextSuffix)
+{
+    for (const char* taken : {"14.12.2026_13-45-07.wav", "14.12.2026_13-45-07_2.wav"}) {
+        QFile other(taken);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+        other.write(taken);
+    }
+    dtmf->setTriggerOff_Record_Sound(true);
+    passage(2);
+
+    EXPECT_EQ(state->Trigger.RecordFileName, "14.12.2026_13-45-07_3.wav");
+    EXPECT_EQ(readFile("14.12.2026_13-45-07.wav"), "14.12.2026_13-45-07.wav");
+    EXPECT_EQ(readFile("14.12.2026_13-45-07_2.wav"), "14.12.2026_13-45-07_2.wav");
+    EXPECT_EQ(readFile("14.12.2026_13-45-07_3.wav").size(), 44 + 2 * 2048);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+}
+
 TEST_F(Recording, PausedRecordingContinuesTheSameFile)
 {
     dtmf->setTriggerOff_Record_Sound(true);
@@ -341,9 +360,12 @@ TEST_F(Recording, WriteFailureClosesAPlayableFileAndTheTriggerGoesOn)
     EXPECT_TRUE(state->Trigger.TriggerOn);
     EXPECT_EQ(startRecordCount, 2);
     EXPECT_EQ(state->Trigger.RecordedBytes, 4096);
+    // Part of the third block fitted under the limit: the file goes back to what the header says.
     const QByteArray file = readFile("14.12.2026_13-45-07.wav");
+    EXPECT_EQ(file.size(), 44 + 4096);
     EXPECT_EQ(le32(file, 40), 4096u);
     EXPECT_EQ(le32(file, 4), 4096u + 36);
+    EXPECT_TRUE(failures[0].contains("File too large")) << failures[0].toStdString();
 
     ticks(21, 0); // nothing left to finish
     EXPECT_EQ(log, (std::vector<std::string>{"on", "off"}));

@@ -114,6 +114,23 @@ TEST_F(WavRecording, CreateFailsOnADirectory)
     EXPECT_FALSE(f.append(reinterpret_cast<const std::uint8_t*>("x"), 1, error));
 }
 
+// Created exclusively: an existing file is neither truncated nor written into.
+TEST_F(WavRecording, CreateNeverOpensAnExistingFile)
+{
+    const fs::path path = dir / "r.wav";
+    std::ofstream(path, std::ios::binary) << "someone else's";
+    WavRecordingFile f;
+    std::string error;
+    EXPECT_FALSE(f.create(path.string(), error));
+    EXPECT_TRUE(f.nameTaken());
+    EXPECT_FALSE(f.isOpen());
+    const std::vector<std::uint8_t> kept = readAll(path);
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "someone else's");
+
+    ASSERT_TRUE(f.create((dir / "r_2.wav").string(), error)) << error;
+    EXPECT_FALSE(f.nameTaken());
+}
+
 using FlacEncoding = TempDir;
 
 TEST_F(FlacEncoding, EightKilohertzMonoSixteenBitKeepsTheTone)

@@ -18,7 +18,7 @@ struct SndfileCloser {
 } // namespace
 
 bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::vector<double>& out,
-                     std::string& error, const ReadProgress& progress)
+                     std::string& error, const ReadProgress& progress, std::size_t maxSamples)
 {
     out.clear();
     info = {};
@@ -52,7 +52,7 @@ bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::v
     // anything: reserve by it only as far as the file's size makes it possible.
     const std::uint64_t declared = sf.frames > 0 ? std::uint64_t(sf.frames) * std::uint64_t(sf.channels) : 0;
     const std::uint64_t possible = std::uint64_t(st.st_size) * MaxSamplesPerFileByte;
-    const std::uint64_t expected = std::min(declared, possible);
+    const std::uint64_t expected = std::min({declared, possible, std::uint64_t(maxSamples)});
     try {
         out.reserve(std::size_t(expected));
     } catch (const std::bad_alloc&) {
@@ -66,10 +66,13 @@ bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::v
             sf_count_t got = sf_readf_short(file.get(), pcm.data(), framesPerPiece);
             if (got <= 0)
                 break;
-            std::size_t n = std::size_t(got) * std::size_t(sf.channels);
+            const std::size_t n =
+                std::min(std::size_t(got) * std::size_t(sf.channels), maxSamples - out.size());
             for (std::size_t i = 0; i < n; ++i)
                 out.push_back(LiveScaleOf16(pcm[i]));
             info.Frames += std::uint64_t(got);
+            if (out.size() >= maxSamples)
+                break;
             const double done = expected > 0 ? std::min(0.99, double(out.size()) / double(expected)) : 0.0;
             if (progress && !progress(done)) {
                 std::vector<double>().swap(out);

@@ -3,6 +3,7 @@
 // PCM and brought to the live scale by the same sample step as WAV files. Pure C++, no Qt.
 #include "read_progress.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@ struct DecodedAudioInfo {
 // reason in `error` and `out` empty when the file cannot be opened or decoded. The length the
 // file's header declares is only believed as far as the file's size allows
 // (MaxSamplesPerFileByte). `progress` hears of every piece decoded and may stop the decoding.
+// With `maxSamples`, decoding stops after the first that many samples (all channels counted).
 bool DecodeAudioFile(const std::string& fileName, DecodedAudioInfo& info, std::vector<double>& out,
-                     std::string& error, const ReadProgress& progress = {});
+                     std::string& error, const ReadProgress& progress = {},
+                     std::size_t maxSamples = SIZE_MAX);
 
 // No compressed format we read gets more than this many samples (all channels) out of a byte:
 // MP3 at its lowest rate gives about 8. Only a decoder's actual output grows memory past it

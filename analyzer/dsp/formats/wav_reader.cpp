@@ -378,7 +378,7 @@ void AppendLiveScaleSamples(const std::uint8_t* bytes, std::size_t size, const W
 }
 
 bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out,
-                    const ReadProgress& progress)
+                    const ReadProgress& progress, std::size_t maxSamples)
 {
     out.clear();
     FileSource src(fileName);
@@ -394,17 +394,19 @@ bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<dou
         return false;
 
     const std::size_t width = std::size_t(format.bytesPerSample);
+    const std::uint64_t wanted = std::min<std::uint64_t>(info.DataSize / width, maxSamples);
     try {
-        out.reserve(info.DataSize / width);
+        out.reserve(std::size_t(wanted));
         AdviseHugePages(out.data(), out.capacity() * sizeof(double));
     } catch (const std::bad_alloc&) {
-        info.Error = "not enough memory for " + std::to_string(info.DataSize / width) + " samples";
+        info.Error = "not enough memory for " + std::to_string(wanted) + " samples";
         return false;
     }
     // Whole samples per piece, so that no sample straddles two reads.
     const std::size_t piece = ((std::size_t(1) << 20) / width) * width;
     std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[piece]);
-    std::uint64_t left = info.DataSize;
+    const std::uint64_t total = wanted < info.DataSize / width ? wanted * width : info.DataSize;
+    std::uint64_t left = total;
     while (left > 0) {
         std::size_t n = std::size_t(std::min<std::uint64_t>(left, piece));
         if (!src.read(buffer.get(), n)) {
@@ -414,7 +416,7 @@ bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<dou
         }
         AppendLiveScaleSamples(buffer.get(), n, format, out);
         left -= n;
-        if (progress && !progress(1.0 - double(left) / double(info.DataSize))) {
+        if (progress && !progress(1.0 - double(left) / double(total))) {
             info.Error = ReadCancelled;
             out.clear();
             return false;

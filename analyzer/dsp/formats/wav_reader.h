@@ -80,6 +80,7 @@ inline double LiveScaleOf16(std::int16_t s)
 // in pieces of about 1 MiB straight into `out`, reserved once, so memory stays one Double per
 // sample. On failure returns false with the reason in info.Error and `out` empty; info.Status
 // tells whether the header (not WavOk) or the samples (WavOk) failed. `progress` hears of every
-// piece read and may stop the load.
+// piece read and may stop the load. With `maxSamples`, only the first that many samples (all
+// channels counted) are read; the header is checked as for a whole read.
 bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out,
-                    const ReadProgress& progress = {});
+                    const ReadProgress& progress = {}, std::size_t maxSamples = SIZE_MAX);

@@ -7,6 +7,8 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -36,6 +38,37 @@ int syncToDisk(std::FILE* f)
     return _commit(_fileno(f));
 #else
     return fsync(fileno(f));
+#endif
+}
+
+// Opens a new file for writing; fails with EEXIST when the name is taken, so that two
+// recorders starting in the same second never write into one file.
+std::FILE* OpenNew(const std::string& path)
+{
+#if defined(_WIN32)
+    return std::fopen(path.c_str(), "wbx");
+#else
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int saved = errno;
+        ::close(fd);
+        ::unlink(path.c_str());
+        errno = saved;
+    }
+    return f;
+#endif
+}
+
+// Cuts the file back to `length` bytes: a failed write may have left part of a block behind.
+int CutTo(std::FILE* f, std::int64_t length)
+{
+#if defined(_WIN32)
+    return _chsize_s(_fileno(f), length);
+#else
+    return ftruncate(fileno(f), off_t(length));
 #endif
 }
 
@@ -78,9 +111,11 @@ bool WavRecordingFile::create(const std::string& path, std::string& error)
     path_ = path;
     dataBytes_ = 0;
     syncedBytes_ = 0;
+    nameTaken_ = false;
     errno = 0;
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = OpenNew(path);
     if (!file_) {
+        nameTaken_ = errno == EEXIST;
         error = lastError("cannot create the file");
         return false;
     }
@@ -91,6 +126,7 @@ bool WavRecordingFile::create(const std::string& path, std::string& error)
     if (std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
         error = lastError("cannot write the header");
         close();
+        std::remove(path.c_str()); // a file without even a header is no recording
         return false;
     }
     return true;
@@ -105,6 +141,10 @@ bool WavRecordingFile::append(const std::uint8_t* data, std::size_t count, std::
     errno = 0;
     if (std::fwrite(data, 1, count, file_) != count) {
         error = lastError("cannot write");
+        // Part of the block may be on disk (a full disk takes what fits): the file goes back to
+        // the samples counted, so that its header and its length agree.
+        CutTo(file_, WavHeaderSize + dataBytes_);
+        std::fseek(file_, 0, SEEK_END);
         return false;
     }
     dataBytes_ += std::int64_t(count);
@@ -152,6 +192,8 @@ void WavRecordingFile::abandon()
     std::string ignored;
     writeSizes(ignored);
     close();
+    if (dataBytes_ == 0)
+        std::remove(path_.c_str()); // nothing was recorded: no empty file is left behind
 }
 
 void WavRecordingFile::close()

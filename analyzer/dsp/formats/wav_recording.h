@@ -32,13 +32,19 @@ public:
     WavRecordingFile& operator=(const WavRecordingFile&) = delete;
     ~WavRecordingFile(); // an open file is finished, errors ignored
 
-    // Creates `path` (an existing file is overwritten) holding a header for no samples.
+    // Creates `path` holding a header for no samples. The file must not exist yet: an existing
+    // one is left alone, the call fails and nameTaken() tells. A file whose header cannot be
+    // written is removed again.
     bool create(const std::string& path, std::string& error);
-    // Appends raw samples. On failure the file stays open; call abandon().
+    // The last create() failed because `path` already existed.
+    bool nameTaken() const { return nameTaken_; }
+    // Appends raw samples. On failure the file is cut back to the samples before this call and
+    // stays open; call abandon().
     bool append(const std::uint8_t* data, std::size_t count, std::string& error);
     // Writes the final sizes and closes the file.
     bool finish(std::string& error);
-    // After a failure: tries to leave the sizes of what was written, then closes, quietly.
+    // After a failure: tries to leave the sizes of what was written, then closes, quietly. A
+    // file that got no samples is removed.
     void abandon();
 
     bool isOpen() const { return file_ != nullptr; }
@@ -53,4 +59,5 @@ private:
     std::string path_;
     std::int64_t dataBytes_ = 0;
     std::int64_t syncedBytes_ = 0;
+    bool nameTaken_ = false;
 };

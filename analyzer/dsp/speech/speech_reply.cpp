@@ -1,58 +1,32 @@
 #include "speech_reply.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
-// Byte offsets of the characters of a UTF-8 text, with the text's length at the end, so that
-// character positions can be turned into byte ranges.
-class CharIndex {
-public:
-    explicit CharIndex(std::string_view s) : s_(s)
-    {
-        for (size_t i = 0; i < s.size(); ++i)
-            if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
-                offsets_.push_back(i);
-        offsets_.push_back(s.size());
-    }
+// The byte offset of the 1-based character position `position` in UTF-8 text (the text's size
+// when it has fewer characters). Only called for small positions: it walks from the start.
+std::size_t ByteOfCharacter(std::string_view s, long position)
+{
+    long chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && ++chars == position)
+            return i;
+    return s.size();
+}
 
-    // 1-based character position of the first occurrence of `marker`, 0 when absent.
-    long find(std::string_view marker) const
-    {
-        size_t at = s_.find(marker);
-        if (at == std::string_view::npos)
-            return 0;
-        // Markers are ASCII, so a match always starts on a character.
-        size_t lo = 0, hi = offsets_.size() - 1;
-        while (lo < hi) {
-            size_t mid = (lo + hi) / 2;
-            if (offsets_[mid] < at)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        return long(lo) + 1;
-    }
-
-    // `count` characters from the 1-based position `from`; empty when count <= 0, cut at the end.
-    std::string piece(long from, long count) const
-    {
-        const long chars = long(offsets_.size()) - 1;
-        if (count <= 0 || from < 1 || from > chars)
-            return {};
-        long last = from - 1 + count;
-        if (last > chars)
-            last = chars;
-        size_t begin = offsets_[size_t(from - 1)], end = offsets_[size_t(last)];
-        return std::string(s_.substr(begin, end - begin));
-    }
-
-private:
-    std::string_view s_;
-    std::vector<size_t> offsets_;
-};
+// The text from byte `begin` (a character's first byte) up to the byte where a marker was found;
+// empty when the marker is absent or does not lie behind `begin`. Markers are ASCII, so every
+// offset here starts a character, and the piece is the same whether counted in characters or
+// in bytes.
+std::string PieceUpTo(std::string_view s, std::size_t begin, std::size_t markerAt)
+{
+    if (markerAt == std::string_view::npos || markerAt <= begin || begin >= s.size())
+        return {};
+    return std::string(s.substr(begin, markerAt - begin));
+}
 
 } // namespace
 
@@ -83,24 +57,54 @@ RecognitionReply ParseRecognitionReply(std::string_view body)
 {
     RecognitionReply r;
     r.fullAnswer = RejoinReplyLines(body);
-    const CharIndex R(r.fullAnswer);
-
-    const long m1 = R.find(",\"id");
-    const long m2 = R.find("utterance\":\"");
-    const long m3 = R.find("\",\"confidence");
-    const long m4 = R.find("confidence\":");
-    const long m5 = R.find("}]}");
+    const std::string_view R(r.fullAnswer);
+    // Each search runs once over the text; nothing is built per character, so a reply of a
+    // megabyte costs no more than reading it.
+    const std::size_t m1 = R.find(",\"id");
+    const std::size_t m2 = R.find("utterance\":\"");
+    const std::size_t m3 = R.find("\",\"confidence");
+    const std::size_t m4 = R.find("confidence\":");
+    const std::size_t m5 = R.find("}]}");
+    constexpr std::size_t MarkerLength = 12; // of  utterance":"  and of  confidence":
 
     // The first 10 characters are the opening brace and the status key.
-    const std::string status = R.piece(11, m1 - 11);
+    const std::string status = PieceUpTo(R, ByteOfCharacter(R, 11), m1);
     r.flag = status == "0" ? RecognizedFlag : NotRecognizedFlag;
 
-    const long s = m2 + 12;
-    r.text = R.piece(s, m3 - s);
+    // A missing start marker counts as found at position 0: the piece then starts at
+    // character 12.
+    const std::size_t s = m2 == std::string_view::npos ? ByteOfCharacter(R, 12) : m2 + MarkerLength;
+    r.text = PieceUpTo(R, s, m3);
 
-    const long c = m4 + 12;
-    r.accuracy = ConfidencePercent(R.piece(c, m5 - c));
+    const std::size_t c = m4 == std::string_view::npos ? ByteOfCharacter(R, 12) : m4 + MarkerLength;
+    r.accuracy = ConfidencePercent(PieceUpTo(R, c, m5));
     return r;
+}
+
+std::string ReplyForDisplay(std::string_view full, std::size_t maxLines, std::size_t maxBytes)
+{
+    std::size_t cut = 0, lines = 0;
+    while (cut < full.size() && lines < maxLines) {
+        const std::size_t end = full.find("\r\n", cut);
+        const std::size_t next = end == std::string_view::npos ? full.size() : end + 2;
+        if (next > maxBytes) {
+            // Within the line, on a character's first byte.
+            cut = std::max(cut, std::min(maxBytes, full.size()));
+            while (cut > 0 && (static_cast<unsigned char>(full[cut]) & 0xC0) == 0x80)
+                --cut;
+            break;
+        }
+        cut = next;
+        ++lines;
+    }
+    if (cut >= full.size())
+        return std::string(full);
+    std::string shown(full.substr(0, cut));
+    if (!shown.empty() && shown.back() != '\n')
+        shown += "\r\n";
+    shown += "... ответ обрезан: показано " + std::to_string(cut) + " байт из " + std::to_string(full.size()) +
+             "\r\n";
+    return shown;
 }
 
 int ConfidencePercent(std::string_view text)

@@ -7,6 +7,7 @@
 //   confidence  after  confidence":     up to  }]}
 // Only the first result counts; escapes in the text are left as they stand. Texts are UTF-8 and
 // positions count characters, not bytes.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,17 @@ struct RecognitionReply {
 // ends with CR LF.
 std::string RejoinReplyLines(std::string_view body);
 
-// Parses the raw reply body; an empty or foreign body gives the not-recognised reply.
+// Parses the raw reply body; an empty or foreign body gives the not-recognised reply. Time and
+// memory grow with the body's size only (a hostile reply may be a megabyte).
 RecognitionReply ParseRecognitionReply(std::string_view body);
+
+// What of a reply (rejoined, as fullAnswer) a person is shown: a real reply is under a kilobyte
+// and passes unchanged; of a longer one the first `maxLines` lines and at most `maxBytes` bytes
+// (cut on a character), followed by a line that says how much was left out.
+constexpr std::size_t ShownReplyLines = 10;
+constexpr std::size_t ShownReplyBytes = 4096;
+std::string ReplyForDisplay(std::string_view full, std::size_t maxLines = ShownReplyLines,
+                            std::size_t maxBytes = ShownReplyBytes);
 
 // A decimal number ("." separator, optional sign and exponent, blanks around it) x 100, its
 // whole part truncated toward zero and computed on the decimal digits, so that "0.29" gives 29;
