@@ -55,7 +55,7 @@ void TDTMF::setLoadWavMp3Sharc_path(const QString& path)
     // The transform takes at most the first power of two from FFT_point on (ChooseTransformLength).
     std::size_t maxSamples = SIZE_MAX;
     if (sound && loadAnalysedPartOnly_)
-        maxSamples = std::size_t(ChooseTransformLength(SIZE_MAX, st.FftSize));
+        maxSamples = std::size_t(ChooseTransformLength(SIZE_MAX, st.Settings.fftSize));
     loader_->start(path, sound ? LoadedSignal::Kind::Sound : LoadedSignal::Kind::HexDump, maxSamples);
 }
 

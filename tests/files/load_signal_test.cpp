@@ -174,16 +174,16 @@ TEST_F(LoadSignalTest, AnalysedPartOnlyReadsTheTransformLengthAndAnalysesTheSame
         analyzer_->setLoadAnalysedPartOnly(false);
         load(path);
         const std::vector<double> whole = st().SpectrumSeries->Y;
-        const std::string key = st().KeyText;
-        const double noise = st().NoiseLevel;
+        const std::string key = st().Peaks.keyText;
+        const double noise = st().Peaks.noiseLevel;
 
         analyzer_->setLoadAnalysedPartOnly(true);
         load(path);
         EXPECT_TRUE(failures_.empty()) << failures_.front();
         EXPECT_EQ(st().FrameSamples->Y.size(), c.samplesRead);
         EXPECT_EQ(st().SpectrumSeries->Y, whole);
-        EXPECT_EQ(st().KeyText, key);
-        EXPECT_EQ(st().NoiseLevel, noise);
+        EXPECT_EQ(st().Peaks.keyText, key);
+        EXPECT_EQ(st().Peaks.noiseLevel, noise);
     }
 
     // The header is judged as before: a file cut short is still refused.
