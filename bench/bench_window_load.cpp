@@ -8,7 +8,7 @@
 #include "GraphicsM.h"
 #include "TDTMF.h"
 #include "Unit1.h"
-#include "long_wav.h"
+#include "wav_builder.h"
 #include "platform/fakes/fake_audio_input.h"
 
 #include <benchmark/benchmark.h>
@@ -56,7 +56,7 @@ void WriteWav(const QString& path, int secs)
 {
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0, 800);
-    WriteLongWav(QFile::encodeName(path).toStdString(), secs, [&](std::uint32_t i) {
+    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), secs, [&](std::uint32_t i) {
         const double t = i / 44100.0;
         const double level = 4000 + 3000 * std::sin(double(i / 44100 * 44100) * 1e-6);
         return level * (std::sin(2 * M_PI * 770 * t) + std::sin(2 * M_PI * 1336 * t)) + noise(rng);

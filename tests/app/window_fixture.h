@@ -1,6 +1,7 @@
 #pragma once
 // The main window on fake devices. The fakes' records are shared, so a test can read them after
 // the window has freed the component.
+#include "test_signals.h"
 #include "TDTMF.h"
 #include "GraphicsM.h"
 #include "Unit1.h"
@@ -120,13 +121,7 @@ protected:
 inline std::vector<std::uint8_t> TwoToneBlock(double f1, double f2, double amplitude = 0.45,
                                               std::size_t count = 2048)
 {
-    std::vector<std::uint8_t> b(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const double t = double(i) / 44100.0;
-        const double s = amplitude * 127 * (std::sin(2 * M_PI * f1 * t) + std::sin(2 * M_PI * f2 * t));
-        b[i] = std::uint8_t(std::lround(128 + s));
-    }
-    return b;
+    return test_signals::ToBytes(test_signals::SumOfSines({{f1, amplitude * 127}, {f2, amplitude * 127}}, count));
 }
 
 } // namespace window_test

@@ -4,7 +4,7 @@
 
 #include "GraphicsM.h"
 #include "event_loop.h"
-#include "long_wav.h"
+#include "wav_builder.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -25,7 +25,7 @@ QString WriteKeyWav(const QTemporaryDir& dir, int seconds)
 {
     const QString path = dir.filePath(QStringLiteral("long.wav"));
     const double samples = seconds * 44100.0;
-    WriteLongWav(QFile::encodeName(path).toStdString(), seconds, [&](std::uint32_t i) {
+    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), seconds, [&](std::uint32_t i) {
         const double t = i / 44100.0;
         const double level = 3000 + 20000 * std::floor(i / 44100.0) * 44100.0 / samples;
         return level * (std::sin(2 * M_PI * 770 * t) + std::sin(2 * M_PI * 1336 * t)) / 2;

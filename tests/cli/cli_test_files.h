@@ -1,6 +1,6 @@
 #pragma once
 // Small sound files for the command tests, and a way to run dtmfscope-cli.
-#include "dtmf_keys.h"
+#include "test_signals.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -41,32 +41,19 @@ inline CliRun runCli(const QStringList& args, const QByteArray& input = {}, int 
     return r;
 }
 
-// Standard DTMF grid (the test signals are made as a telephone makes them).
-inline bool standardTones(char key, double& low, double& high)
-{
-    int row = 0, column = 0;
-    if (!DtmfKeypadPosition(key, row, column))
-        return false;
-    low = DtmfRowTonesHz[std::size_t(row)];
-    high = DtmfColumnTonesHz[std::size_t(column)];
-    return true;
-}
 
 // Keys of `toneMs` each followed by `gapMs` of silence, after 100 ms of silence, at `rate`.
 inline std::vector<float> dtmfSequence(const std::string& keys, int toneMs, int gapMs, int rate,
                                        double amp = 0.25)
 {
-    std::vector<float> out(std::size_t(rate / 10), 0.0f);
-    for (char k : keys) {
-        double lo = 0, hi = 0;
-        standardTones(k, lo, hi);
-        int n = rate * toneMs / 1000;
-        for (int i = 0; i < n; ++i)
-            out.push_back(
-                float(amp * (std::sin(2 * M_PI * lo * i / rate) + std::sin(2 * M_PI * hi * i / rate))));
-        out.insert(out.end(), std::size_t(rate * gapMs / 1000), 0.0f);
-    }
-    return out;
+    test_signals::KeySignal s;
+    s.toneMs = toneMs;
+    s.gapMs = gapMs;
+    s.amplitude = amp;
+    s.columnPhase = 0;
+    s.trailMs = 0;
+    s.rate = rate;
+    return test_signals::KeySequence(keys, s);
 }
 
 // Writes mono `samples` (full scale 1) as a sound file; `channels` > 1 repeats them.

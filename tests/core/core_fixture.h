@@ -1,6 +1,7 @@
 #pragma once
 // Each test works on an analysis state (or component) of its own; the number texts are the
 // program's own setting and start from a fresh program's.
+#include "test_signals.h"
 #include "analysis_state.h"
 #include "number_format.h"
 
@@ -11,10 +12,8 @@
 // Two tones of `amplitude` (in sample units) exactly on bins binA and binB of N = 2048.
 inline std::vector<double> TwoBinTones(int binA, int binB, double amplitude, int n = 2048)
 {
-    std::vector<double> x(n);
-    for (int j = 0; j < n; ++j)
-        x[j] = amplitude * (std::sin(2 * M_PI * binA * j / 2048) + std::sin(2 * M_PI * binB * j / 2048));
-    return x;
+    // Bin k of 2048 is a tone of k periods per 2048 samples: k Hz at a "rate" of 2048.
+    return test_signals::SumOfSines({{double(binA), amplitude}, {double(binB), amplitude}}, std::size_t(n), 2048);
 }
 
 // The same as captured bytes around 128.

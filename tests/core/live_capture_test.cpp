@@ -1,5 +1,6 @@
 // The real capture path: a two-tone key played into the PulseAudio null sink comes back from
 // its monitor ("loopmic", the default source) through Qt Multimedia and is reported as a key.
+#include "test_signals.h"
 #include "TDTMF.h"
 #include "event_loop.h"
 
@@ -41,12 +42,9 @@ bool WriteTwoTones(const QString& path, double fLow, double fHigh, double second
     const std::uint32_t frames = std::uint32_t(seconds * rate);
     QByteArray data;
     data.reserve(int(frames * 2));
-    for (std::uint32_t j = 0; j < frames; ++j) {
-        const double t = double(j) / rate;
-        const double s = 0.35 * std::sin(2 * M_PI * fLow * t) + 0.35 * std::sin(2 * M_PI * fHigh * t);
-        const std::int16_t v = std::int16_t(std::lround(s * 32767));
+    for (const std::int16_t v : test_signals::ToPcm16(
+             test_signals::SumOfSines({{fLow, 0.35 * 32767}, {fHigh, 0.35 * 32767}}, frames, rate)))
         data.append(char(v & 0xff)).append(char((v >> 8) & 0xff));
-    }
     auto little = [](std::uint32_t v, int bytes) {
         QByteArray out;
         for (int i = 0; i < bytes; ++i)

@@ -1,6 +1,7 @@
 // The whole chain on the real devices: a tone played into the PulseAudio null sink comes back
 // from its monitor, switches the trigger on and leaves a dated, finished WAV in the working
 // folder.
+#include "test_signals.h"
 #include "TDTMF.h"
 #include "event_loop.h"
 #include "wav_recording.h"
@@ -44,9 +45,7 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
         WavRecordingFile tone;
         std::string error;
         ASSERT_TRUE(tone.create("tone.wav", error)) << error;
-        std::vector<std::uint8_t> s(44100);
-        for (size_t i = 0; i < s.size(); ++i)
-            s[i] = std::uint8_t(std::lround(128 + 90 * std::sin(2 * M_PI * 1000 * double(i) / 44100)));
+        const std::vector<std::uint8_t> s = test_signals::ToBytes(test_signals::SumOfSines({{1000, 90}}, 44100));
         ASSERT_TRUE(tone.append(s.data(), s.size(), error));
         ASSERT_TRUE(tone.finish(error));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A TDTMF on fake devices in a fresh working directory (recordings land there), with every
 // trigger, recording, recognition and failure event written to a log.
+#include "test_signals.h"
 #include "TDTMF.h"
 #include "platform/fakes/fake_audio_input.h"
 #include "platform/fakes/fake_clock.h"
@@ -119,10 +120,7 @@ protected:
     {
         tick(100);
         for (int b = 0; b < blocks; ++b) {
-            std::vector<std::uint8_t> s(2048);
-            for (int i = 0; i < 2048; ++i)
-                s[size_t(i)] =
-                    std::uint8_t(std::lround(128 + 90 * std::sin(2 * M_PI * 440 * (b * 2048 + i) / 44100.0)));
+            const auto s = test_signals::ToBytes(test_signals::SumOfSines({{440, 90}}, 2048, 44100, b * 2048));
             dtmf->HandleCapturedBlock(s.data(), s.size());
         }
         ticks(21, 0);
