@@ -1,48 +1,58 @@
 #pragma once
-// The private PulseAudio server of scripts/start-audio.sh, for tests that take it away (as a
-// crash would: kill -9) and bring it back. Needs DTMF_SOURCE_DIR and the XDG_RUNTIME_DIR the
-// server was started with.
+// The private sound server of scripts/start-audio.sh (PulseAudio or PipeWire), for tests that take
+// it away (as a crash would: kill -9) and bring it back. Needs DTMF_SOURCE_DIR and the
+// XDG_RUNTIME_DIR the server was started with.
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QThread>
-
-#include <csignal>
-#include <sys/types.h>
-
-inline pid_t SoundServerPid()
-{
-    QFile f(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    return pid_t(f.readAll().trimmed().toLong());
-}
 
 inline bool SoundServerAnswers()
 {
     return QProcess::execute("bash", {"-c", "pactl info >/dev/null 2>&1"}) == 0;
 }
 
-// Kills the server (a zombie may linger for its parent to reap: only the answer counts).
+// "pulseaudio", or "PulseAudio (on PipeWire 0.3.65)"; empty when none answers.
+inline QString SoundServerName()
+{
+    QProcess p;
+    p.start("pactl", {"info"});
+    p.waitForFinished(5000);
+    const auto match =
+        QRegularExpression("^Server Name: (.*)$", QRegularExpression::MultilineOption).match(p.readAllStandardOutput());
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+}
+
+namespace sound_server_detail {
+// The server that was killed, for StartSoundServer to bring back the same one.
+inline QString& KilledName()
+{
+    static QString name;
+    return name;
+}
+} // namespace sound_server_detail
+
+// Kills the whole server (a zombie may linger for its parent to reap: only the answer counts).
 inline bool KillSoundServer()
 {
-    const pid_t pid = SoundServerPid();
-    if (pid <= 0 || ::kill(pid, SIGKILL) != 0)
+    sound_server_detail::KilledName() = SoundServerName();
+    if (QProcess::execute("bash", {DTMF_SOURCE_DIR "/scripts/kill-audio.sh"}) != 0)
         return false;
-    // A new server would take the unreaped zombie for itself and refuse to start.
-    QFile::remove(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
     for (int i = 0; i < 100 && SoundServerAnswers(); ++i)
         QThread::msleep(10);
     return !SoundServerAnswers();
 }
 
 // Starts it again as scripts/start-audio.sh does (about 2 s, of which the server answers after
-// the first few hundred ms; `answered` gets that moment, to measure a return from).
+// the first few hundred ms; `answered` gets that moment, to measure a return from). False unless
+// the server that answers is the one that was killed.
 inline bool StartSoundServer(QElapsedTimer* answered = nullptr)
 {
     QProcess script;
-    script.start("bash", {"-c", ". '" DTMF_SOURCE_DIR "/scripts/start-audio.sh' >/dev/null 2>&1"});
+    // The kind that ran here, whatever SOUND_SERVER this process was given.
+    script.start("bash", {"-c", "SOUND_SERVER=$(cat \"$XDG_RUNTIME_DIR/sound-server\") . '" DTMF_SOURCE_DIR
+                                "/scripts/start-audio.sh' >/dev/null 2>&1"});
     if (!script.waitForStarted())
         return false;
     bool up = false;
@@ -55,7 +65,8 @@ inline bool StartSoundServer(QElapsedTimer* answered = nullptr)
     script.waitForFinished(30000);
     if (!up && answered)
         answered->start();
-    return SoundServerAnswers();
+    const QString killed = sound_server_detail::KilledName();
+    return SoundServerAnswers() && (killed.isEmpty() || SoundServerName() == killed);
 }
 
 // A second null sink beside the first, so that a test has two devices to choose from; its
