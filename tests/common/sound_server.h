@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 inline bool SoundServerAnswers()
@@ -69,25 +70,36 @@ inline bool StartSoundServer(QElapsedTimer* answered = nullptr)
     return SoundServerAnswers() && (killed.isEmpty() || SoundServerName() == killed);
 }
 
-// A second null sink beside the first, so that a test has two devices to choose from; its
-// monitor is a recording device. Unloaded when the object goes.
-class SecondSink {
+// A module of the server for as long as the object lives.
+class ServerModule {
 public:
-    SecondSink()
+    explicit ServerModule(const QStringList& loadArguments)
     {
         QProcess p;
-        p.start("pactl", {"load-module", "module-null-sink", "sink_name=othersink", "rate=44100",
-                          "sink_properties=device.description=OtherSink"});
+        p.start("pactl", QStringList{"load-module"} + loadArguments);
         p.waitForFinished(5000);
         module_ = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    ~SecondSink()
+    ~ServerModule()
     {
         if (!module_.isEmpty())
             QProcess::execute("pactl", {"unload-module", module_});
     }
+    ServerModule(const ServerModule&) = delete;
+    ServerModule& operator=(const ServerModule&) = delete;
     bool ok() const { return !module_.isEmpty(); }
 
 private:
     QString module_;
+};
+
+// A second null sink beside the first, so that a test has two devices to choose from; its
+// monitor is a recording device.
+class SecondSink : public ServerModule {
+public:
+    SecondSink()
+        : ServerModule({"module-null-sink", "sink_name=othersink", "rate=44100",
+                        "sink_properties=device.description=OtherSink"})
+    {
+    }
 };
