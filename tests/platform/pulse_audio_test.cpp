@@ -111,6 +111,24 @@ TEST(PulseAudio, ChosenDevicesPlayAndRecordWhereTheyAreNamed)
     EXPECT_TRUE(onOther.errors.isEmpty() && onDefault.errors.isEmpty());
 }
 
+// A mono tone played into a two-channel device is captured at the level it was played at (the
+// mean of the device's channels), whichever server mixes it down.
+TEST(PulseAudio, TwoChannelDeviceGivesTheLevelPlayed)
+{
+    REQUIRE_SERVER();
+    SecondSink other; // two channels
+    ASSERT_TRUE(other.ok());
+    PulseStreamOutput out;
+    out.setDeviceName("othersink");
+    ASSERT_TRUE(out.start(44100, 16, Square));
+    Capture c;
+    ASSERT_TRUE(c.open("othersink.monitor"));
+    ASSERT_TRUE(waitUntil([&] { return c.bytes > 44100; }, 5000));
+    out.stop();
+    EXPECT_NEAR(c.peak, 20000 / 256, 2) << "8-bit peak of a square wave of 20000";
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(" | ").toStdString();
+}
+
 // A remapped source that nothing else reads (on PipeWire it then keeps the last sound it carried and
 // hands it to its next reader, even seconds later): a new capture starts with what sounds from now
 // on, not with that. Several rounds, as the old sound does not come every time.
