@@ -5,7 +5,8 @@
 #   SOUND_SERVER=pipewire     PipeWire with wireplumber and its PulseAudio server, as most desktops run
 # Without SOUND_SERVER it starts the kind that last ran in this XDG_RUNTIME_DIR and was not stopped
 # by stop-audio.sh (a crash, see kill-audio.sh), else PulseAudio. The kind is kept in
-# $XDG_RUNTIME_DIR/sound-server. Whatever server ran in this folder before is stopped first.
+# $XDG_RUNTIME_DIR/sound-server, the ids of its processes in sound-server.pids. Whatever server ran
+# in this folder before is stopped first.
 # Source it: the exported variables must reach the programs and tests that use the server.
 # Safe to source from a script running under `set -euo pipefail`.
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/xdg-runtime-$(id -u)}
@@ -86,6 +87,12 @@ else
   done
   pactl load-module module-null-sink "${null_sink_args[@]}" >/dev/null 2>&1 || true
   pactl load-module module-remap-source "${remap_args[@]}" >/dev/null 2>&1 || true
+fi
+# The processes that make up the server, for kill-audio.sh and the tests to kill as a crash would.
+if [ "$SOUND_SERVER" = pulseaudio ]; then
+  cat "$XDG_RUNTIME_DIR/pulse/pid" >"$XDG_RUNTIME_DIR/sound-server.pids" 2>/dev/null || true
+else
+  cat "$XDG_RUNTIME_DIR"/{pipewire-pulse,wireplumber,pipewire}.pid | tr '\n' ' ' >"$XDG_RUNTIME_DIR/sound-server.pids"
 fi
 pactl set-default-sink nullsink 2>/dev/null || true
 pactl set-default-source loopmic 2>/dev/null || true

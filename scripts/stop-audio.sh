@@ -31,5 +31,5 @@ if HOME=$run/home pulseaudio --check 2>/dev/null; then
     sleep 0.1
   done
 fi
-rm -f "$run/sound-server"
+rm -f "$run/sound-server" "$run/sound-server.pids"
 true

@@ -2,12 +2,18 @@
 // The private sound server of scripts/start-audio.sh (PulseAudio or PipeWire), for tests that take
 // it away (as a crash would: kill -9) and bring it back. Needs DTMF_SOURCE_DIR and the
 // XDG_RUNTIME_DIR the server was started with.
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
 
 inline bool SoundServerAnswers()
 {
@@ -26,28 +32,39 @@ inline QString SoundServerName()
 }
 
 namespace sound_server_detail {
-// The server that was killed, for StartSoundServer to bring back the same one.
-inline QString& KilledName()
+inline QByteArray RuntimeFile(const char* name)
 {
-    static QString name;
-    return name;
+    QFile f(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/" + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+// The kind that was killed ("pulseaudio" or "pipewire"), for StartSoundServer to check.
+inline QByteArray& KilledKind()
+{
+    static QByteArray kind;
+    return kind;
 }
 } // namespace sound_server_detail
 
-// Kills the whole server (a zombie may linger for its parent to reap: only the answer counts).
+// Kills every process of the server at once, as scripts/kill-audio.sh does, without the time a
+// script takes to start (a zombie may linger for its parent to reap: only the answer counts).
 inline bool KillSoundServer()
 {
-    sound_server_detail::KilledName() = SoundServerName();
-    if (QProcess::execute("bash", {DTMF_SOURCE_DIR "/scripts/kill-audio.sh"}) != 0)
-        return false;
+    using namespace sound_server_detail;
+    KilledKind() = RuntimeFile("sound-server");
+    const QList<QByteArray> pids = RuntimeFile("sound-server.pids").simplified().split(' ');
+    for (const QByteArray& pid : pids)
+        if (pid.toInt() <= 0 || ::kill(pid_t(pid.toInt()), SIGKILL) != 0)
+            return false;
+    // A new server would take an unreaped zombie named in the pid file for itself and refuse to start.
+    QFile::remove(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/pid");
     for (int i = 0; i < 100 && SoundServerAnswers(); ++i)
         QThread::msleep(10);
     return !SoundServerAnswers();
 }
 
-// Starts it again as scripts/start-audio.sh does (about 2 s, of which the server answers after
-// the first few hundred ms; `answered` gets that moment, to measure a return from). False unless
-// the server that answers is the one that was killed.
+// Starts the kind that was killed again as scripts/start-audio.sh does (about 2 s, of which the
+// server answers after the first few hundred ms; `answered` gets that moment, to measure a return
+// from). False unless the server that answers is of that kind.
 inline bool StartSoundServer(QElapsedTimer* answered = nullptr)
 {
     QProcess script;
@@ -66,8 +83,9 @@ inline bool StartSoundServer(QElapsedTimer* answered = nullptr)
     script.waitForFinished(30000);
     if (!up && answered)
         answered->start();
-    const QString killed = sound_server_detail::KilledName();
-    return SoundServerAnswers() && (killed.isEmpty() || SoundServerName() == killed);
+    const QByteArray kind = sound_server_detail::KilledKind();
+    const QString name = SoundServerName();
+    return !name.isEmpty() && (kind.isEmpty() || (kind == "pipewire") == name.contains("PipeWire"));
 }
 
 // A module of the server for as long as the object lives.
