@@ -13,6 +13,31 @@ QString ErrorText(pa_context* context)
     return QString::fromUtf8(pa_strerror(pa_context_errno(context)));
 }
 
+// Interleaved frames of `channels` to mono, the mean of the channels (rounded down, as a sum
+// shifted right would be); returns the bytes in `out`.
+std::size_t MixDown(const std::uint8_t* in, std::size_t bytes, int channels, int bitsPerSample,
+                    std::vector<std::uint8_t>& out)
+{
+    const std::size_t width = bitsPerSample == 8 ? 1 : 2;
+    const std::size_t frames = bytes / (width * std::size_t(channels));
+    out.resize(frames * width);
+    for (std::size_t f = 0; f < frames; ++f) {
+        int sum = 0;
+        for (int c = 0; c < channels; ++c) {
+            const std::uint8_t* at = in + (f * std::size_t(channels) + std::size_t(c)) * width;
+            sum += width == 1 ? int(at[0]) - 128 : int(std::int16_t(std::uint16_t(at[0] | (at[1] << 8))));
+        }
+        const int mean = sum >= 0 ? sum / channels : -((-sum + channels - 1) / channels);
+        if (width == 1) {
+            out[f] = std::uint8_t(mean + 128);
+        } else {
+            out[2 * f] = std::uint8_t(mean & 0xFF);
+            out[2 * f + 1] = std::uint8_t((mean >> 8) & 0xFF);
+        }
+    }
+    return out.size();
+}
+
 } // namespace
 
 std::unique_ptr<PulseStream> PulseStream::open(AudioDirection direction, const QString& device, Format format,
@@ -118,7 +143,10 @@ void PulseStream::createStream()
     int result;
     if (recording) {
         pa_stream_set_read_callback(stream_, &PulseStream::onRead, this);
-        result = pa_stream_connect_record(stream_, device, &attr, PA_STREAM_ADJUST_LATENCY);
+        // In the device's own channels, mixed down here: servers mix down differently (PipeWire
+        // adds two equal channels at -3 dB each, 3 dB louder than PulseAudio's mean).
+        result = pa_stream_connect_record(stream_, device, &attr,
+                                          pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_FIX_CHANNELS));
     } else {
         pa_stream_set_write_callback(stream_, &PulseStream::onWrite, this);
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY |
@@ -133,6 +161,9 @@ void PulseStream::onStreamState(pa_stream* stream, void* self)
 {
     auto* s = static_cast<PulseStream*>(self);
     switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        s->channels_ = std::max<int>(1, pa_stream_get_sample_spec(stream)->channels);
+        break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED: // the server ended it: its device was removed
         if (s->format_.stayOnDevice && !s->device_.empty() &&
@@ -163,6 +194,10 @@ void PulseStream::onRead(pa_stream* stream, std::size_t, void* self)
         // whoever receives them wakes at the pace it chose. No data: a hole, skipped.
         if (data && s->callbacks_.captured) {
             const auto* bytes = static_cast<const std::uint8_t*>(data);
+            if (s->channels_ > 1) {
+                count = MixDown(bytes, count, s->channels_, s->format_.bitsPerSample, s->mixed_);
+                bytes = s->mixed_.data();
+            }
             if (s->pending_.empty() && count >= s->format_.bufferBytes) {
                 s->callbacks_.captured(bytes, count);
             } else {

@@ -66,6 +66,9 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     std::atomic<bool> failed_{false};
-    // Recording: what has come since the last delivery (main loop thread only).
+    // Recording: what has come since the last delivery, and the device's channels, mixed down
+    // into mixed_ (main loop thread only).
     std::vector<std::uint8_t> pending_;
+    int channels_ = 1;
+    std::vector<std::uint8_t> mixed_;
 };

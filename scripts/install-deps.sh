@@ -15,6 +15,7 @@ TEST_TOOLS=(
   sox libsox-fmt-mp3 lame espeak-ng multimon-ng
   clang libclang-rt-14-dev openssl python3
   flac vorbis-tools desktop-file-utils man-db bsdextrautils
+  pipewire pipewire-pulse pipewire-bin wireplumber # the audio tests run a second time on PipeWire
 )
 
 # bench/compare_multimon.sh: the peer decoder and the makers of its talk-off sound.

@@ -5,7 +5,8 @@
 # sample after the warm-up and one after the last return, RSS within 5 MB, files and threads
 # equal. Prints the figures (also CPU) and exits 1 when a check fails.
 #   scripts/soak.sh [MINUTES [RESTART]]   (defaults 60 and 300; BUILD_DIR=build; build first)
-# Runs on a sound server of its own (its own XDG_RUNTIME_DIR), so it disturbs no other.
+# Runs on a sound server of its own (its own XDG_RUNTIME_DIR), so it disturbs no other; of the kind
+# SOUND_SERVER names (pulseaudio, the default, or pipewire: see start-audio.sh).
 set -euo pipefail
 minutes=${1:-60}
 restart=${2:-300}
@@ -14,7 +15,9 @@ build=${BUILD_DIR:-build}
 app=$build/app/dtmfscope
 cli=$build/cli/dtmfscope-cli
 for f in "$app" "$cli"; do [ -x "$f" ] || { echo "soak: no $f: build first" >&2; exit 1; }; done
-for tool in Xvfb pactl pulseaudio; do
+server_tools=(pulseaudio)
+[ "${SOUND_SERVER:-pulseaudio}" = pipewire ] && server_tools=(pipewire wireplumber pipewire-pulse pw-metadata)
+for tool in Xvfb pactl parec "${server_tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "soak: missing $tool (scripts/install-deps.sh --with-tests)" >&2; exit 1; }
 done
 
@@ -67,10 +70,9 @@ while [ "$(date +%s)" -lt "$end" ]; do
   now=$(date +%s)
   # The last restart must leave time for the window to settle before the final sample.
   if [ "$now" -ge "$next" ] && [ $((end - now)) -gt "$settle" ]; then
-    kill -9 "$(cat "$XDG_RUNTIME_DIR/pulse/pid")"
-    rm -f "$XDG_RUNTIME_DIR/pulse/pid" # an unreaped zombie would keep a new server from starting
+    scripts/kill-audio.sh
     sleep 3
-    . scripts/start-audio.sh >/dev/null
+    SOUND_SERVER=$(cat "$XDG_RUNTIME_DIR/sound-server") . scripts/start-audio.sh >/dev/null
     restarts=$((restarts + 1))
     next=$((next + restart))
     read -r rss fds threads _ < <(sample)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What the running window costs: starts the program on a virtual X server at its default size,
-# with a private PulseAudio null sink as its recording device, and prints its CPU time (percent of
-# one core) and resident memory over SECONDS, first while listening to silence, then while a DTMF
+# with a private sound server's null sink as its recording device, and prints its CPU time (percent
+# of one core) and resident memory over SECONDS, first while listening to silence, then while a DTMF
 # key (5: 770 + 1336 Hz) sounds without a break.
 #   scripts/window-cost.sh [SECONDS (default 30)]     (BUILD_DIR=build by default; build first)
+# SOUND_SERVER=pipewire measures it on PipeWire (see start-audio.sh; PulseAudio by default).
 # SECONDS is rounded up to whole 5-second slices.
 set -euo pipefail
 seconds=${1:-30}

@@ -112,6 +112,53 @@ TEST(PulseAudio, ChosenDevicesPlayAndRecordWhereTheyAreNamed)
     EXPECT_TRUE(onOther.errors.isEmpty() && onDefault.errors.isEmpty());
 }
 
+// A mono tone played into a two-channel device is captured at the level it was played at (the
+// mean of the device's channels), whichever server mixes it down.
+TEST(PulseAudio, TwoChannelDeviceGivesTheLevelPlayed)
+{
+    REQUIRE_SERVER();
+    SecondSink other; // two channels
+    ASSERT_TRUE(other.ok());
+    PulseStreamOutput out;
+    out.setDeviceName("othersink");
+    ASSERT_TRUE(out.start(44100, 16, Square));
+    Capture c;
+    ASSERT_TRUE(c.open("othersink.monitor"));
+    ASSERT_TRUE(waitUntil([&] { return c.bytes > 44100; }, 5000));
+    out.stop();
+    EXPECT_NEAR(c.peak, 20000 / 256, 2) << "8-bit peak of a square wave of 20000";
+    EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(" | ").toStdString();
+}
+
+// A remapped source that nothing else reads (on PipeWire it then keeps the last sound it carried and
+// hands it to its next reader, even seconds later): a new capture starts with what sounds from now
+// on, not with that. Several rounds, as the old sound does not come every time.
+TEST(PulseAudio, NewCaptureBeginsWithNoSoundFromBeforeIt)
+{
+    REQUIRE_SERVER();
+    // In the server's own format (PipeWire: two channels at 48 kHz), so that it converts on the way.
+    ServerModule mic({"module-remap-source", "master=nullsink.monitor", "source_name=unreadmic"});
+    ASSERT_TRUE(mic.ok());
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        PulseStreamOutput tone;
+        ASSERT_TRUE(tone.start(44100, 16, Square));
+        {
+            Capture hearing; // closed while the tone still sounds
+            ASSERT_TRUE(hearing.open("unreadmic"));
+            ASSERT_TRUE(waitUntil([&] { return hearing.peak > 60; }, 5000)) << "the tone never came";
+        }
+        tone.stop();
+        waitUntil([] { return false; }, 500);
+
+        Capture fresh;
+        ASSERT_TRUE(fresh.open("unreadmic"));
+        ASSERT_TRUE(waitUntil([&] { return fresh.bytes >= 44100 / 2; }, 5000));
+        EXPECT_LT(fresh.peak, 5) << "old sound in the first " << fresh.bytes << " bytes";
+        EXPECT_TRUE(fresh.errors.isEmpty()) << fresh.errors.join(" | ").toStdString();
+    }
+}
+
 TEST(PulseAudio, MissingNamedInputFallsBackToTheDefaultAndSaysSo)
 {
     REQUIRE_SERVER();
