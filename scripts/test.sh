@@ -2,8 +2,9 @@
 # Installs what is missing, builds, and runs the whole test suite (ctest). Starts a private
 # PulseAudio server with a null sink for the real-audio tests and uses Qt's offscreen platform,
 # so it needs neither a sound card nor a display; then runs the real-audio tests a second time on
-# PipeWire's PulseAudio server. Then the fuzz targets briefly, and the Debian package: made,
-# installed with dpkg -i on this machine, and tried.
+# PipeWire's PulseAudio server. Then the fuzz targets briefly, and the Debian package: made and
+# tried (installed with dpkg -i only in CI, CI=true; elsewhere from an unpacked copy).
+# scripts/quick-test.sh is the day-to-day form: the suite once, nothing else.
 #   SANITIZE=1 scripts/test.sh   builds with AddressSanitizer and UndefinedBehaviorSanitizer.
 #   SOUND_SERVER=pipewire        the whole suite on PipeWire, the second round on PulseAudio.
 set -euo pipefail
