@@ -68,25 +68,23 @@ codec() {
                 sox "$in" -t raw - | "$G729" $([ "$name" = g729a-vad ] && echo --vad) |
                   sox -t raw -r 8000 -e signed -b 16 -c 1 - "$out" ;;
     g723.1)     ff -i "$in" -c:a g723_1 -b:a 6.3k -f g723_1 "$t.tco"; ff -f g723_1 -i "$t.tco" -c:a pcm_s16le "$out" ;;
-    ulaw-loss)  sox "$in" -e u-law -b 8 "$t.wav"; lose "$t.wav" "$t-lost.wav" "$4"
-                sox "$t-lost.wav" -e signed -b 16 "$out" ;;
+    ulaw-loss)  sox "$in" -t ul "$t.ul"; lose "$t.ul" "$t-lost.ul" "$4"
+                sox -t ul -r 8000 -c 1 "$t-lost.ul" -e signed -b 16 "$out" ;;
     *) echo "unknown codec $name" >&2; exit 2 ;;
   esac
   rm -f "$t".* "$t"-*
 }
-# lose IN OUT SEED: 20 ms packets of an 8 kHz u-law WAV lost at random (3 %), left silent.
+# lose IN OUT SEED: 20 ms packets of raw 8 kHz u-law lost at random (3 %), left silent.
 lose() {
   python3 - "$@" <<'PY'
-import random, sys, wave
+import random, sys
 src, dst, seed = sys.argv[1], sys.argv[2], int(sys.argv[3])
 random.seed(seed)
-with wave.open(src) as w:
-    params, data = w.getparams(), bytearray(w.readframes(w.getnframes()))
+data = bytearray(open(src, "rb").read())
 for at in range(0, len(data), 160):
     if random.random() < 0.03:
         data[at:at + 160] = b"\xff" * len(data[at:at + 160])   # u-law silence
-with wave.open(dst, "wb") as w:
-    w.setparams(params); w.writeframes(bytes(data))
+open(dst, "wb").write(bytes(data))
 PY
 }
 
@@ -107,7 +105,7 @@ shuffled() {  # SEED: the keypad in an order of its own
 clip() {
   local part=$1 c=$2 ms=$3 n=$4
   local IFS='|'; read -r title name options <<<"${CONDITIONS[$c]}"; unset IFS
-  local base=$part-$name-$ms-$n
+  local base=$part-$name${options:+-noise}-$ms-$n
   [ -f "$base.wav" ] && return
   local seed=$(( ($([ "$part" = heldout ] && echo 5000 || echo 1000)) + 100 * c + 10 * n + ms ))
   local keys; keys=$(shuffled "$seed")
@@ -169,8 +167,9 @@ PY
   fluidsynth -ni -g 0.5 -F "$2" -r 22050 "$SOUNDFONT" "$mid" >/dev/null 2>&1
   rm -f tmp-piano.mid
 }
-talkoff() {  # PART
+talkoff() {  # PART, in a folder of its own so that the parts can be made side by side
   local part=$1 f voice n=0 tracks=() tunes=() asterisk voices
+  mkdir -p "work-$part" && cd "work-$part"
   if [ "$part" = tuning ]; then
     asterisk=/usr/share/asterisk/sounds/en_US_f_Allison; voices=(en en-us de fr es ru ru+f3 en+f2); flites=(kal awb slt)
   else
@@ -216,7 +215,7 @@ talkoff() {  # PART
     codec amrnb-12.2k "src-$part-$f.wav" "talk-$part-$f-amrnb-12.2k.wav"
   done
   for f in orchestral-tracks midi-orchestra midi-piano; do line "src-$part-$f.wav" "talk-$part-$f-line.wav"; done
-  rm -f src-"$part"-*.wav
+  mv talk-"$part"-*.wav .. && cd .. && rm -rf "work-$part"
 }
 
 # --- decoders ----------------------------------------------------------------------------------
@@ -263,11 +262,11 @@ for part in $PARTS; do
   printf '%-28s %5s | %-11s %-11s %-11s\n' condition ms multimon-ng spandsp decode
   declare -A total=() totalBad=()
   for c in "${!CONDITIONS[@]}"; do
-    IFS='|' read -r title name _ <<<"${CONDITIONS[$c]}"
+    IFS='|' read -r title name options <<<"${CONDITIONS[$c]}"
     for ms in 100 50; do
       declare -A found=() bad=()
       for n in 1 2 3; do
-        base=$part-$name-$ms-$n; exp=$(cat "$base.expected")
+        base=$part-$name${options:+-noise}-$ms-$n; exp=$(cat "$base.expected")
         for d in "${DECODERS[@]}"; do
           got=$(dec_$d "$base.wav")
           read -r f b < <(score "$exp" "$got")
