@@ -30,7 +30,8 @@ constexpr double MaxNoiseOverTone = 10;     // noise counts as noise up to this 
 constexpr int VerifiedSpans = 3;            // spans that passed the verifier before a key is down
 constexpr double MinSeconds = 0.026;        // tone pair length for a key
 constexpr float SoundingShare = 0.5f;       // a sub-block sounds when its pair reaches this share
-constexpr int QuietToEnd = 6;               // the pair silent in 6 of the last 8 sub-blocks ends a key
+constexpr int QuietToEnd = 10;              // the pair silent in 10 of the last 12 sub-blocks ends a key
+constexpr unsigned QuietWindow = 0xFFFu;    // the last 12 sub-blocks
 constexpr int MissesToEnd = 8;              // or this many failing spans in a row (50 ms)
 constexpr int MissesToDrop = 2;             // before it is down, two failing spans drop a key
 
@@ -736,7 +737,7 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         quiet_ = (quiet_ << 1) | (sounds ? 0u : 1u);
     }
     runEnd_ = pushed_;
-    const bool ended = down_ ? std::popcount(quiet_ & 0xFFu) >= QuietToEnd || misses_ >= MissesToEnd
+    const bool ended = down_ ? std::popcount(quiet_ & QuietWindow) >= QuietToEnd || misses_ >= MissesToEnd
                              : misses_ >= MissesToDrop;
     if (ended) {
         endRun(events);

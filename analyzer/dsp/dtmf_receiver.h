@@ -38,8 +38,9 @@
 //     does without being noise (an orchestra on a telephone line) then gets no allowance. The
 //     same cap holds for the detector's allowances;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
-//     it; once reported, it ends when its pair has been silent in 6 of the last 8 sub-blocks,
-//     another key comes, or spans fail for 50 ms: breaks of 10 ms are bridged and gaps of
+//     it; once reported, it ends when its pair has been silent in 8 of the last 10 sub-blocks
+//     (25 ms), another key comes, or spans fail for 50 ms: breaks of 20 ms (a packet or codec
+//     frame lost on the way, and the line's silence put in its place) are bridged and gaps of
 //     40 ms are not.
 // A key is reported once three spans have passed the verifier and its tone pair has sounded
 // for 26 ms, measured on the sub-blocks (each counts with the share of its level against the

@@ -361,6 +361,20 @@ std::vector<float> SteppedKeys(const std::string& keys, double toneMs, unsigned 
 }
 } // namespace
 
+// A 20 ms packet lost on the way leaves a hole in a key: it is still one press.
+TEST(DtmfReceiver, BridgesALostPacket)
+{
+    for (long holeMs : {10, 20}) {
+        SCOPED_TRACE(holeMs);
+        const Signal s{.toneMs = 100, .gapMs = 60, .rate = LineRate};
+        std::vector<long long> starts;
+        std::vector<float> x = Keys("5a#", s, &starts);
+        for (long long start : starts)
+            std::fill_n(x.begin() + start + 40 * LineRate / 1000, holeMs * LineRate / 1000, 0.0f);
+        EXPECT_EQ(Pressed(Receive(x, LineRate)), "5a#");
+    }
+}
+
 TEST(DtmfReceiver, AcceptsKeysWhoseLevelStepsFromFrameToFrame)
 {
     for (unsigned seed = 1; seed <= 6; ++seed) {
