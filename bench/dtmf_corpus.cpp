@@ -1,11 +1,12 @@
 // Test sound for bench/compare_multimon.sh, made from the keypad table of the library:
 //
 //   dtmf_corpus keys OUT.wav KEYS [--tone MS] [--gap MS] [--offset PERCENT] [--twist DB]
-//                    [--snr DB] [--rate HZ] [--bits 8|16] [--seed N]
+//                    [--snr DB] [--band LO-HI] [--rate HZ] [--bits 8|16] [--seed N]
 //       200 ms of silence, then each key's two tones for --tone ms followed by --gap ms of
 //       silence, then 200 ms of silence. Each tone peaks at 0.2 of full scale (--twist: the
 //       column tone's level over the row tone's, split evenly); --offset moves both tones;
-//       --snr adds white noise of that power below the two tones' power over the whole file.
+//       --snr adds white noise of that power below the two tones' power over the whole file;
+//       with --band the noise is limited to that band (a telephone line's 300-3400) first.
 //   dtmf_corpus dyads OUT.wav SECONDS [--rate HZ] [--seed N]
 //       musical dyads whose two fundamentals fall on a key's tones (within 1.5 %), played by
 //       instruments with harmonics: sawtooth, square, clarinet-like, plucked string, bowed
@@ -29,6 +30,7 @@ constexpr double Amp = 0.2;
 
 struct Options {
     double toneMs = 100, gapMs = 100, offset = 0, twistDb = 0, snrDb = 1000;
+    double bandLow = 0, bandHigh = 0; // Hz; 0, 0 for white noise
     int rate = 44100, bits = 16;
     unsigned seed = 1;
 };
@@ -62,6 +64,26 @@ void AppendSilence(std::vector<double>& x, double ms, int rate)
     x.insert(x.end(), std::size_t(std::lround(ms * rate / 1000)), 0.0);
 }
 
+// A windowed-sinc band-pass (Blackman, 20 ms long: edges about 150 Hz wide).
+std::vector<double> BandPass(const std::vector<double>& x, double low, double high, int rate)
+{
+    const int half = rate / 100;
+    std::vector<double> h(std::size_t(2 * half + 1));
+    for (int k = -half; k <= half; ++k) {
+        auto lowPass = [&](double hz) {
+            const double w = 2 * hz / rate;
+            return k == 0 ? w : std::sin(std::numbers::pi * w * k) / (std::numbers::pi * k);
+        };
+        const double a = std::numbers::pi * (k + half) / half;
+        h[std::size_t(k + half)] = (lowPass(high) - lowPass(low)) * (0.42 - 0.5 * std::cos(a) + 0.08 * std::cos(2 * a));
+    }
+    std::vector<double> y(x.size(), 0.0);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (std::size_t j = 0; j < h.size() && j <= i; ++j)
+            y[i] += h[j] * x[i - j];
+    return y;
+}
+
 std::vector<double> Keys(const std::string& keys, const Options& o)
 {
     std::vector<double> x;
@@ -88,9 +110,19 @@ std::vector<double> Keys(const std::string& keys, const Options& o)
     AppendSilence(x, 200, o.rate);
     if (o.snrDb < 999) {
         std::mt19937 rng(o.seed);
-        std::normal_distribution<double> gauss(0, std::sqrt(power / std::pow(10, o.snrDb / 10)));
-        for (double& v : x)
-            v += gauss(rng);
+        std::normal_distribution<double> gauss(0, 1);
+        std::vector<double> noise(x.size());
+        for (double& v : noise)
+            v = gauss(rng);
+        if (o.bandHigh > 0)
+            noise = BandPass(noise, o.bandLow, o.bandHigh, o.rate);
+        double noisePower = 0;
+        for (double v : noise)
+            noisePower += v * v;
+        noisePower /= double(noise.size());
+        const double gain = std::sqrt(power / std::pow(10, o.snrDb / 10) / noisePower);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            x[i] += gain * noise[i];
     }
     return x;
 }
@@ -172,7 +204,10 @@ int main(int argc, char** argv)
             o.twistDb = v;
         else if (name == "--snr")
             o.snrDb = v;
-        else if (name == "--rate")
+        else if (name == "--band") {
+            if (std::sscanf(argv[i + 1], "%lf-%lf", &o.bandLow, &o.bandHigh) != 2 || o.bandLow >= o.bandHigh)
+                Usage();
+        } else if (name == "--rate")
             o.rate = int(v);
         else if (name == "--bits")
             o.bits = int(v);

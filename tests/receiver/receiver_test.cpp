@@ -324,3 +324,88 @@ TEST(DtmfReceiver, RefusesRatesBelow8000Hz)
     EXPECT_THROW(DtmfReceiver(0), std::invalid_argument);
     EXPECT_NO_THROW(DtmfReceiver(8000));
 }
+
+// What a telephone line does to keys and to music: voice codecs that code each frame of 10 to
+// 30 ms apart, and an orchestra's notes in the band of the line.
+namespace {
+constexpr int LineRate = 8000;
+
+// Keys at 8 kHz whose two tones' levels and phases are drawn afresh, each tone apart, for every
+// 10 ms frame (down to -10 dB, up to 0.6 rad): the steps of a voice codec at a low rate.
+std::vector<float> SteppedKeys(const std::string& keys, double toneMs, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> dip(0.3, 1.0), jump(-0.6, 0.6);
+    std::vector<float> x(LineRate / 10, 0.0f);
+    const long frame = LineRate / 100;
+    for (char k : keys) {
+        int row = 0, column = 0;
+        EXPECT_TRUE(DtmfKeypadPosition(k, row, column)) << k;
+        const double fl = DtmfRowTonesHz[std::size_t(row)], fh = DtmfColumnTonesHz[std::size_t(column)];
+        const long n = std::lround(toneMs * LineRate / 1000);
+        double low = 0.2, high = 0.2, lowPhase = 0, highPhase = 1;
+        for (long i = 0; i < n; ++i) {
+            if (i % frame == 0) {
+                low = 0.2 * dip(rng);
+                high = 0.2 * dip(rng);
+                lowPhase += jump(rng);
+                highPhase += jump(rng);
+            }
+            const double t = double(i) / LineRate;
+            x.push_back(float(low * std::sin(TwoPi * fl * t + lowPhase) + high * std::sin(TwoPi * fh * t + highPhase)));
+        }
+        x.insert(x.end(), std::size_t(std::lround(toneMs * LineRate / 1000)), 0.0f);
+    }
+    x.insert(x.end(), std::size_t(LineRate / 10), 0.0f);
+    return x;
+}
+} // namespace
+
+// A 20 ms packet lost on the way leaves a hole in a key: it is still one press.
+TEST(DtmfReceiver, BridgesALostPacket)
+{
+    for (long holeMs : {10, 20}) {
+        SCOPED_TRACE(holeMs);
+        const Signal s{.toneMs = 100, .gapMs = 60, .rate = LineRate};
+        std::vector<long long> starts;
+        std::vector<float> x = Keys("5a#", s, &starts);
+        for (long long start : starts)
+            std::fill_n(x.begin() + start + 40 * LineRate / 1000, holeMs * LineRate / 1000, 0.0f);
+        EXPECT_EQ(Pressed(Receive(x, LineRate)), "5a#");
+    }
+}
+
+TEST(DtmfReceiver, AcceptsKeysWhoseLevelStepsFromFrameToFrame)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        EXPECT_EQ(Pressed(Receive(SteppedKeys(AllKeys, 50, seed), LineRate)), AllKeys);
+    }
+}
+
+// Two notes on a key's pair inside an orchestra: many other notes across the line's band, each
+// weaker than the pair but all of them together far louder than the noise a key is promised to
+// stand (6 dB above the tones). The rest fills the band as noise does, yet it is no noise.
+TEST(DtmfReceiver, NoKeysInsideADenseOrchestra)
+{
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(0, 1);
+        std::vector<Note> notes;
+        const double tone = 0.05;
+        const int key = int(u(rng) * 16);
+        notes.push_back({double(DtmfRowTonesHz[std::size_t(key / 4)]), tone});
+        notes.push_back({double(DtmfColumnTonesHz[std::size_t(key % 4)]), tone});
+        // Forty notes from 300 to 3400 Hz holding 12 dB more power than one tone.
+        for (int i = 0; i < 40; ++i)
+            notes.push_back({300 * std::pow(3400.0 / 300, u(rng)), tone * std::sqrt(std::pow(10, 1.2) / 40)});
+        std::vector<float> x = Play(notes, 1.0, seed);
+        // Play renders at 44.1 kHz; the line takes every fifth sample of a band it leaves alone
+        // (the notes stay below 3.4 kHz; a fifth of 44.1 kHz is 8.82 kHz).
+        std::vector<float> line;
+        for (std::size_t i = 0; i < x.size(); i += 5)
+            line.push_back(x[i]);
+        EXPECT_EQ(Pressed(Receive(line, 8820)), "");
+    }
+}

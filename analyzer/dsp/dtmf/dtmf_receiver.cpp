@@ -26,10 +26,12 @@ constexpr double HarmonicDb = 15;           // below the tone
 constexpr double HarmonicOverNoise = 8;     // a harmonic weaker than this times the noise is noise
 constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
 constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
+constexpr double MaxNoiseOverTone = 10;     // noise counts as noise up to this times the weaker tone's energy
 constexpr int VerifiedSpans = 3;            // spans that passed the verifier before a key is down
 constexpr double MinSeconds = 0.026;        // tone pair length for a key
 constexpr float SoundingShare = 0.5f;       // a sub-block sounds when its pair reaches this share
-constexpr int QuietToEnd = 6;               // the pair silent in 6 of the last 8 sub-blocks ends a key
+constexpr int QuietToEnd = 10;              // the pair silent in 10 of the last 12 sub-blocks ends a key
+constexpr unsigned QuietWindow = 0xFFFu;    // the last 12 sub-blocks
 constexpr int MissesToEnd = 8;              // or this many failing spans in a row (50 ms)
 constexpr int MissesToDrop = 2;             // before it is down, two failing spans drop a key
 
@@ -406,7 +408,7 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     // White noise of the rest's energy would give |X|^2 of that energy at any frequency: in
     // strong noise another tone of the group may come near the key's by chance, and only one
     // that stands out of the noise counts.
-    const float rest = float(std::max(0.0, energy - tonesEnergy));
+    const float rest = float(std::clamp(energy - tonesEnergy, 0.0, MaxNoiseOverTone * 2 * std::min(er, ec) / n));
     const float peak = DbPower(RelativePeakDb);
     for (int p = 0; p < 8; ++p)
         if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec) &&
@@ -482,10 +484,10 @@ float LargestBin(const Complex* x, int first)
     return largest;
 }
 
-// The largest |Y_j|^2 of the 8-point transforms over k of re[k][p] + i im[k][p], of every probe p
-// whose weight is 1 (the same steps as LargestBin, each over all probes at once).
-float LargestBins(float (&re)[DtmfDecision::Span][DtmfProbeCount],
-                  float (&im)[DtmfDecision::Span][DtmfProbeCount], const float* weight)
+// |Y_j|^2 of the 8-point transforms over k of re[k][p] + i im[k][p] of every probe p (the same
+// steps as LargestBin, each over all probes at once), bin j of probe p at power[j][p].
+void Bins(float (&re)[DtmfDecision::Span][DtmfProbeCount], float (&im)[DtmfDecision::Span][DtmfProbeCount],
+          float (&power)[DtmfDecision::Span][DtmfProbeCount])
 {
     constexpr int P = DtmfProbeCount;
     constexpr float H = std::numbers::sqrt2_v<float> / 2;
@@ -507,24 +509,17 @@ float LargestBins(float (&re)[DtmfDecision::Span][DtmfProbeCount],
         ar[7][p] = H * (i7 - r7);
         ai[7][p] = -H * (r7 + i7);
     }
-    float largest[P] = {};
     for (int g = 0; g < 8; g += 4)
         for (int p = 0; p < P; ++p) {
             const float b0r = ar[g][p] + ar[g + 2][p], b0i = ai[g][p] + ai[g + 2][p];
             const float b1r = ar[g + 1][p] + ar[g + 3][p], b1i = ai[g + 1][p] + ai[g + 3][p];
             const float b2r = ar[g][p] - ar[g + 2][p], b2i = ai[g][p] - ai[g + 2][p];
             const float b3r = ai[g + 1][p] - ai[g + 3][p], b3i = ar[g + 3][p] - ar[g + 1][p];
-            float m = largest[p];
-            m = std::max(m, (b0r + b1r) * (b0r + b1r) + (b0i + b1i) * (b0i + b1i));
-            m = std::max(m, (b0r - b1r) * (b0r - b1r) + (b0i - b1i) * (b0i - b1i));
-            m = std::max(m, (b2r + b3r) * (b2r + b3r) + (b2i + b3i) * (b2i + b3i));
-            m = std::max(m, (b2r - b3r) * (b2r - b3r) + (b2i - b3i) * (b2i - b3i));
-            largest[p] = m;
+            power[g][p] = (b0r + b1r) * (b0r + b1r) + (b0i + b1i) * (b0i + b1i);
+            power[g + 1][p] = (b0r - b1r) * (b0r - b1r) + (b0i - b1i) * (b0i - b1i);
+            power[g + 2][p] = (b2r + b3r) * (b2r + b3r) + (b2i + b3i) * (b2i + b3i);
+            power[g + 3][p] = (b2r - b3r) * (b2r - b3r) + (b2i - b3i) * (b2i - b3i);
         }
-    float all = 0;
-    for (int p = 0; p < P; ++p)
-        all = std::max(all, largest[p] * weight[p]);
-    return all;
 }
 
 // sum_{m < L} e^{i d m} for d given as e^{i d} and e^{i d L}.
@@ -563,7 +558,6 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
     }
     const float weaker =
         std::min(std::norm(Complex(hit.re[0], hit.im[0])), std::norm(Complex(hit.re[1], hit.im[1])));
-    const float limit = std::max(weaker * DbPower(-OtherDb), float(OtherOverNoise) * hit.rest);
 
     // What is left of each probe once the tones' leakage into it is taken away, all probes
     // side by side (the loops run over probes, so that the compiler can vectorise them).
@@ -574,10 +568,10 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
             restRe[k][p] = span[k].re[p];
             restIm[k][p] = span[k].im[p];
         }
+    float cRe[2][P], cIm[2][P];
     for (int i = 0; i < 2; ++i) {
         // c = amplitude K(w - w_p) per probe; K = (1 - e^{i d L}) / (1 - e^{i d}).
         const Complex u = unit[i], s = turns[i][1];
-        float cRe[P], cIm[P];
         for (int p = 0; p < P; ++p) {
             const float ur = u.real() * unitRe_[p] - u.imag() * unitIm_[p];
             const float ui = u.real() * unitIm_[p] + u.imag() * unitRe_[p];
@@ -590,18 +584,53 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
             const float inv = own ? 0.0f : 1 / norm;
             const float kr = own ? float(length_) : (ar * br + ai * bi) * inv;
             const float ki = own ? 0.0f : (ai * br - ar * bi) * inv;
-            cRe[p] = amplitude[i].real() * kr - amplitude[i].imag() * ki;
-            cIm[p] = amplitude[i].real() * ki + amplitude[i].imag() * kr;
-        }
-        for (int k = 0; k < Span; ++k) {
-            const float tr = turns[i][k].real(), ti = turns[i][k].imag();
-            for (int p = 0; p < P; ++p) {
-                restRe[k][p] -= cRe[p] * tr - cIm[p] * ti;
-                restIm[k][p] -= cRe[p] * ti + cIm[p] * tr;
-            }
+            cRe[i][p] = amplitude[i].real() * kr - amplitude[i].imag() * ki;
+            cIm[i][p] = amplitude[i].real() * ki + amplitude[i].imag() * kr;
         }
     }
-    if (LargestBins(restRe, restIm, measured_.data()) > limit)
+    // The tones' level over the span: a codec codes each frame (10 to 30 ms) and its sub-frames
+    // apart, and a tone's level steps or slides from one to the next. Each tone's envelope is
+    // read from its own probe (the other tone taken out) and followed by a straight line.
+    Complex envelope[2][Span];
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t p = std::size_t(probe[i]);
+        const Complex mine(cRe[i][p], cIm[i][p]), theirs(cRe[1 - i][p], cIm[1 - i][p]);
+        Complex slope = 0;
+        for (int k = 0; k < Span; ++k) {
+            const Complex g = (Complex(span[k].re[p], span[k].im[p]) - theirs * turns[1 - i][k]) /
+                              (mine * turns[i][k]);
+            slope += (float(k) - 3.5f) * g;
+        }
+        slope /= 42.0f; // sum of (k - 3.5)^2
+        for (int k = 0; k < Span; ++k)
+            envelope[i][k] = Complex(1) + slope * (float(k) - 3.5f);
+    }
+    for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < Span; ++k) {
+            const Complex turn = turns[i][k] * envelope[i][k];
+            const float tr = turn.real(), ti = turn.imag();
+            for (int p = 0; p < P; ++p) {
+                restRe[k][p] -= cRe[i][p] * tr - cIm[i][p] * ti;
+                restIm[k][p] -= cRe[i][p] * ti + cIm[i][p] * tr;
+            }
+        }
+    float power[Span][P];
+    Bins(restRe, restIm, power);
+    float largest = 0, measuredBins[Span * P];
+    int count = 0;
+    for (int j = 0; j < Span; ++j)
+        for (int p = 0; p < P; ++p)
+            if (measured_[std::size_t(p)] > 0) {
+                largest = std::max(largest, power[j][p]);
+                measuredBins[count++] = power[j][p];
+            }
+    // The noise the limit allows for is read from the bins themselves, their median being ln 2
+    // of the mean in white noise: other sound of weight (the notes of an orchestra, which fill
+    // the band as noise does but leave most bins near the tones weaker) does not raise it.
+    std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
+    const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
+    const float limit = std::max(weaker * DbPower(-OtherDb), float(OtherOverNoise) * std::min(hit.rest, floor));
+    if (largest > limit)
         return false;
     // The sub-blocks' sums, a probe at 0 Hz, where a real tone leaks from both signs of w
     // alike. Its bins 40 Hz apart fold 0..300 Hz into 0..160 Hz; those below 80 Hz (the
@@ -612,7 +641,7 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
     for (int i = 0; i < 2; ++i) {
         const Complex c = amplitude[i] * Kernel(unit[i], turns[i][1], length_);
         for (int k = 0; k < Span; ++k)
-            sums[k] -= 2 * (c * turns[i][k]).real();
+            sums[k] -= 2 * (c * turns[i][k] * envelope[i][k]).real();
     }
     return LargestBin(sums, 2) <= limit;
 }
@@ -708,7 +737,7 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         quiet_ = (quiet_ << 1) | (sounds ? 0u : 1u);
     }
     runEnd_ = pushed_;
-    const bool ended = down_ ? std::popcount(quiet_ & 0xFFu) >= QuietToEnd || misses_ >= MissesToEnd
+    const bool ended = down_ ? std::popcount(quiet_ & QuietWindow) >= QuietToEnd || misses_ >= MissesToEnd
                              : misses_ >= MissesToDrop;
     if (ended) {
         endRun(events);

@@ -15,7 +15,8 @@
 //       at least -50 dBFS each,
 //       within 10 dB of each other (twist, either way),
 //       8 dB above every other tone of their group (relative peak), unless that tone is
-//       no more than white noise would give (5 times the rest's energy per bin),
+//       no more than white noise would give (5 times the rest's energy per bin, the rest
+//       counted at most 10 times the weaker tone's energy: see the verifier),
 //       together at least 12 % of the energy of the 25 ms (white noise 6 dB above the tones
 //       still passes),
 //       without a second or third harmonic stronger than -15 dB of the tone, unless it is
@@ -25,11 +26,21 @@
 //     kernel), and what remains is resolved to 40 Hz by an 8-point transform over the span.
 //     That is everything else near the keypad tones, their harmonics and from 80 to 300 Hz
 //     (mains hum below): other partials of a voice or an instrument, a third note, a bass
-//     line, a tone that glides, swells or starts inside the span. Its strongest bin must be 9 dB below the
-//     weaker tone unless it is no more than white noise would give (12 times the rest's energy per bin);
+//     line, a tone that glides or starts inside the span. Each tone is taken out with its
+//     level following a straight line over the span, read from its own probe: a voice codec
+//     codes each frame (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart,
+//     and a tone's level steps or slides from one to the next. The strongest bin must be 9 dB
+//     below the weaker tone unless it is no more than white noise would give: 12 times the
+//     noise per bin, the noise being read as the bins' median over ln 2 (the median of white
+//     noise's bins), and at most the rest's energy and at most 10 times the weaker tone's
+//     energy. Noise beyond that (6 dB above the tones, the most a key must stand, and 1 dB to
+//     spare) is more than a key is promised to stand, and sound that fills the band as noise
+//     does without being noise (an orchestra on a telephone line) then gets no allowance. The
+//     same cap holds for the detector's allowances;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
-//     it; once reported, it ends when its pair has been silent in 6 of the last 8 sub-blocks,
-//     another key comes, or spans fail for 50 ms: breaks of 10 ms are bridged and gaps of
+//     it; once reported, it ends when its pair has been silent in 8 of the last 10 sub-blocks
+//     (25 ms), another key comes, or spans fail for 50 ms: breaks of 20 ms (a packet or codec
+//     frame lost on the way, and the line's silence put in its place) are bridged and gaps of
 //     40 ms are not.
 // A key is reported once three spans have passed the verifier and its tone pair has sounded
 // for 26 ms, measured on the sub-blocks (each counts with the share of its level against the
