@@ -47,7 +47,7 @@ audio_log)
   for name in one two; do
     fresh_runtime "$name"
     # shellcheck source=/dev/null
-    (. "$src/scripts/start-audio.sh" >/dev/null)
+    (unset SOUND_SERVER; . "$src/scripts/start-audio.sh" >/dev/null) # the recorded kind
     [ -f "$XDG_RUNTIME_DIR/pulseaudio.log" ] ||
       fail "server $name wrote no log into its runtime folder"
     PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native pactl info >/dev/null || fail "server $name is not running"
@@ -87,7 +87,7 @@ sound_servers)
     "$src/scripts/kill-audio.sh" || fail "$kind: kill-audio.sh failed"
     for _ in $(seq 50); do pactl info >/dev/null 2>&1 || break; sleep 0.1; done
     ! pactl info >/dev/null 2>&1 || fail "$kind: the server still answers after kill-audio.sh"
-    (. "$src/scripts/start-audio.sh" >/dev/null)
+    (unset SOUND_SERVER; . "$src/scripts/start-audio.sh" >/dev/null) # the recorded kind
     check_server "$kind" "$name" "after a crash"
 
     "$src/scripts/stop-audio.sh"

@@ -115,16 +115,27 @@ using V4 = float __attribute__((vector_size(16)));
 using V8 = float __attribute__((vector_size(32)));
 
 // `count` sub-blocks: the probes' s1 and s2 (DtmfProbeCount each per sub-block), sums and energies.
+// Up to `Side` sub-blocks run side by side, as many as the vector registers hold.
+template <typename V, int W, int Side>
+inline __attribute__((always_inline)) void RecurBlocks(const float* coef, const float* x, int length, int count,
+                                                       float* s1, float* s2, float* sum, float* energy)
+{
+    int b = 0;
+    if constexpr (Side >= 4)
+        for (; b + 4 <= count; b += 4)
+            Recur<V, W, 4>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (; b + 2 <= count; b += 2)
+        Recur<V, W, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    if (b < count)
+        Recur<V, W, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
+    for (b = 0; b < count; ++b)
+        Sums<V>(x + b * length, length, sum[b], energy[b]);
+}
+
 void RecurPortable(const float* coef, const float* x, int length, int count, float* s1, float* s2, float* sum,
                    float* energy)
 {
-    int b = 0;
-    for (; b + 2 <= count; b += 2)
-        Recur<V4, 4, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
-    if (b < count)
-        Recur<V4, 4, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
-    for (b = 0; b < count; ++b)
-        Sums<V4>(x + b * length, length, sum[b], energy[b]);
+    RecurBlocks<V4, 4, 2>(coef, x, length, count, s1, s2, sum, energy);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -132,13 +143,7 @@ void RecurPortable(const float* coef, const float* x, int length, int count, flo
 __attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const float* x, int length, int count,
                                                    float* s1, float* s2, float* sum, float* energy)
 {
-    int b = 0;
-    for (; b + 2 <= count; b += 2)
-        Recur<V8, 8, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
-    if (b < count)
-        Recur<V8, 8, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
-    for (b = 0; b < count; ++b)
-        Sums<V8>(x + b * length, length, sum[b], energy[b]);
+    RecurBlocks<V8, 8, 2>(coef, x, length, count, s1, s2, sum, energy);
 }
 
 // With AVX-512's 32 registers, four sub-blocks side by side fit in registers.
@@ -146,15 +151,7 @@ __attribute__((target("avx512f,avx512vl,fma"))) void RecurAvx512(const float* co
                                                                  int length, int count, float* s1, float* s2,
                                                                  float* sum, float* energy)
 {
-    int b = 0;
-    for (; b + 4 <= count; b += 4)
-        Recur<V8, 8, 4>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
-    for (; b + 2 <= count; b += 2)
-        Recur<V8, 8, 2>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
-    if (b < count)
-        Recur<V8, 8, 1>(coef, x + b * length, length, s1 + b * DtmfProbeCount, s2 + b * DtmfProbeCount);
-    for (b = 0; b < count; ++b)
-        Sums<V8>(x + b * length, length, sum[b], energy[b]);
+    RecurBlocks<V8, 8, 4>(coef, x, length, count, s1, s2, sum, energy);
 }
 
 using RecurFunction = void (*)(const float*, const float*, int, int, float*, float*, float*, float*);
