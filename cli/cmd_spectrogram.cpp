@@ -144,7 +144,7 @@ void WriteCsv(std::FILE* out, const SpectrogramBuilder& b)
     std::string line = "time_s";
     char number[64];
     for (double hz : b.bands().centres()) {
-        std::snprintf(number, sizeof number, ",%.6g", hz);
+        std::snprintf(number, sizeof number, ",%.10g", hz);
         line += number;
     }
     line += '\n';

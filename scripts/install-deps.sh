@@ -17,8 +17,9 @@ TEST_TOOLS=(
   flac vorbis-tools desktop-file-utils man-db bsdextrautils
 )
 
-# bench/compare_multimon.sh: the peer decoder and the makers of its talk-off sound.
-BENCH_TOOLS=(sox multimon-ng espeak-ng flite fluidsynth fluid-soundfont-gm python3 time)
+# bench/compare_multimon.sh: the peer decoder and the makers of its talk-off sound;
+# bench/compare_spectrogram.sh: the peer spectrogram renderers.
+BENCH_TOOLS=(sox multimon-ng espeak-ng flite fluidsynth fluid-soundfont-gm python3 time ffmpeg)
 
 wanted=("${RUNTIME_AND_BUILD[@]}")
 if [ "${1:-}" = "--with-tests" ]; then
