@@ -5,8 +5,10 @@
 #   bench/compare_spectrogram.sh [BUILD_DIR]      (default: build)
 #
 # The sound (44.1 kHz, 16-bit, mono) is generated once into $TMPDIR: 10 minutes and 1 hour of
-# key presses, a slow tone sweep and noise. All three draw 1600 x 513 (sox's -y must be 2^n + 1,
-# else it takes a much slower path).
+# key presses, a slow tone sweep and noise. All three draw 1600 columns by 512 or 513 rows: each
+# peer at the height of its fast path. sox's -y must be 2^n + 1 (at 512 it takes 60 times
+# longer); ffmpeg's height must be 2^n (at 513 it takes 70 times longer: 206 s for 20 s of
+# sound here).
 set -euo pipefail
 build=${1:-build}
 cli="$build/cli/dtmfscope-cli"
@@ -39,7 +41,8 @@ make_sound() { # seconds file
     sox "$minute" "$out" repeat $((seconds / 60 - 1)) trim 0 "$seconds"
 }
 
-# Runs a command under /usr/bin/time; prints "seconds kilobytes".
+# Runs a command under /usr/bin/time; prints "wall-seconds cpu-seconds kilobytes". CPU time
+# (user + system, all threads) is printed too: on a shared machine it varies less.
 measure() {
     local log="$work/time.log"
     /usr/bin/time -v -o "$log" "$@" >/dev/null 2>"$work/stderr.log" || {
@@ -47,29 +50,31 @@ measure() {
         cat "$work/stderr.log" >&2
         exit 1
     }
-    local wall rss
+    local wall cpu rss
     wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$log" |
         awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { print s }' "$log")
     rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$log")
-    echo "$wall $rss"
+    echo "$wall $cpu $rss"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { print (b > 0 ? a / b : 0) }'; }
 
-printf '%-10s %-8s %9s %9s\n' file program "wall s" "peak MB"
+printf '%-8s %-8s %9s %9s %9s\n' file program "wall s" "cpu s" "peak MB"
 for seconds in 600 3600; do
     file="$work/sound-$seconds.wav"
     make_sound "$seconds" "$file"
-    # The file from the page cache for everyone.
-    cat "$file" >/dev/null
-    read -r ours_s ours_kb < <(measure "$cli" spectrogram "$file" -o "$work/ours.png" --size 1600x513)
-    read -r sox_s sox_kb < <(measure sox "$file" -n spectrogram -x 1600 -y 513 -o "$work/sox.png")
-    read -r ff_s ff_kb < <(measure ffmpeg -nostdin -v error -y -i "$file" \
-        -lavfi showspectrumpic=s=1600x513 "$work/ffmpeg.png")
-    for row in "ours $ours_s $ours_kb" "sox $sox_s $sox_kb" "ffmpeg $ff_s $ff_kb"; do
+    cat "$file" >/dev/null # from the page cache for everyone
+    read -r ours_s ours_cpu ours_kb < <(measure "$cli" spectrogram "$file" -o "$work/ours.png" --size 1600x513)
+    read -r sox_s sox_cpu sox_kb < <(measure sox "$file" -n spectrogram -x 1600 -y 513 -o "$work/sox.png")
+    read -r ff_s ff_cpu ff_kb < <(measure ffmpeg -nostdin -v error -y -i "$file" \
+        -lavfi showspectrumpic=s=1600x512 "$work/ffmpeg.png")
+    for row in "ours $ours_s $ours_cpu $ours_kb" "sox $sox_s $sox_cpu $sox_kb" "ffmpeg $ff_s $ff_cpu $ff_kb"; do
         set -- $row
-        printf '%-10s %-8s %9.2f %9.1f\n' "${seconds}s" "$1" "$2" "$(ratio "$3" 1024)"
+        printf '%-8s %-8s %9.2f %9.2f %9.1f\n' "${seconds}s" "$1" "$2" "$3" "$(ratio "$4" 1024)"
     done
-    printf '%-10s sox/ours %.1fx (goal for 1 h: >= 3), ffmpeg/ours %.1fx (goal: >= 5), ours %.1f MB (goal: <= 64)\n' \
-        "${seconds}s" "$(ratio "$sox_s" "$ours_s")" "$(ratio "$ff_s" "$ours_s")" "$(ratio "$ours_kb" 1024)"
+    printf '%-8s wall: sox/ours %.1fx (goal for 1 h: >= 3), ffmpeg/ours %.1fx (goal: >= 5)\n' "${seconds}s" \
+        "$(ratio "$sox_s" "$ours_s")" "$(ratio "$ff_s" "$ours_s")"
+    printf '%-8s cpu:  sox/ours %.1fx, ffmpeg/ours %.1fx; ours %.1f MB (goal: <= 64)\n' "${seconds}s" \
+        "$(ratio "$sox_cpu" "$ours_cpu")" "$(ratio "$ff_cpu" "$ours_cpu")" "$(ratio "$ours_kb" 1024)"
 done

@@ -293,7 +293,9 @@ int runSpectrogram(const Args& args)
         picture.keys.push_back(span);
     }
     const QImage image = RenderSpectrogramPicture(picture);
-    if (!image.save(QString::fromStdString(output), "PNG"))
+    // Light compression: noise compresses badly, and zlib's default level took longer than
+    // the whole analysis.
+    if (!image.save(QString::fromStdString(output), "PNG", 80))
         throw CliFailure(output + ": cannot write the picture");
     return 0;
 }
