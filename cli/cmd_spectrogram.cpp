@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "compute_spectrogram.h"
 #include "dtmf_receiver.h"
+#include "mapped_wav_source.h"
 #include "parallel_for.h"
 #include "spectrogram_picture.h"
 
@@ -96,13 +97,15 @@ double ParseRange(const std::string& text)
 // The mono stream of decode's reader.
 class CaptureSource : public SampleSource {
 public:
-    explicit CaptureSource(CaptureStream& s) : s_(s) {}
+    CaptureSource(CaptureStream& s, long long frames) : s_(s), frames_(frames) {}
     double rate() const override { return s_.nativeRate(); }
     int channels() const override { return 1; }
+    long long frames() const override { return frames_; }
     std::size_t read(float* out, std::size_t max) override { return s_.readNative(out, max); }
 
 private:
     CaptureStream& s_;
+    long long frames_;
 };
 
 // Samples held in memory (standard input, whose length is known only at its end).
@@ -206,21 +209,23 @@ int runSpectrogram(const Args& args)
     const std::string output = a.value("output");
 
     const std::string path = a.operands()[0];
-    CaptureStream stream(path, CaptureStream::Output::Native);
-    std::unique_ptr<SampleSource> source;
-    long long frames = DeclaredFrames(path, stream);
-    if (frames >= 0) {
-        source = std::make_unique<CaptureSource>(stream);
-    } else {
-        std::vector<float> held;
-        std::vector<float> block(65536);
-        while (std::size_t got = stream.readNative(block.data(), block.size()))
-            held.insert(held.end(), block.begin(), block.begin() + std::ptrdiff_t(got));
-        frames = (long long)held.size();
-        source = std::make_unique<HeldSource>(std::move(held), stream.nativeRate());
+    // A 16-bit WAV file straight from the page cache; anything else through decode's reader.
+    std::unique_ptr<SampleSource> source = path == "-" ? nullptr : MappedWavSource::Open(path);
+    std::unique_ptr<CaptureStream> opened;
+    if (!source) {
+        opened = std::make_unique<CaptureStream>(path, CaptureStream::Output::Native);
+        if (const long long declared = DeclaredFrames(path, *opened); declared >= 0) {
+            source = std::make_unique<CaptureSource>(*opened, declared);
+        } else {
+            std::vector<float> held, block(65536);
+            while (std::size_t got = opened->readNative(block.data(), block.size()))
+                held.insert(held.end(), block.begin(), block.begin() + std::ptrdiff_t(got));
+            source = std::make_unique<HeldSource>(std::move(held), opened->nativeRate());
+        }
     }
+    const long long frames = source->frames();
     if (frames < 1)
-        throw CliFailure(stream.path() + ": no samples");
+        throw CliFailure((path == "-" ? std::string("standard input") : path) + ": no samples");
     const double rate = source->rate();
 
     ParallelFor pool(threads);
