@@ -8,6 +8,7 @@
 #include "parallel_for.h"
 #include "spectrogram_picture.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <thread>
 
@@ -249,11 +251,13 @@ int runSpectrogram(const Args& args)
         receiver = std::make_unique<DtmfReceiver>(rate);
         run.alsoFeed = [&](long long, const float* mono, std::size_t count) { receiver->feed(mono, count, events); };
     }
-    ComputeSpectrogram(*source, *builder, run);
-    if (receiver)
-        receiver->finish(events);
-
+    const auto analyse = [&] {
+        ComputeSpectrogram(*source, *builder, run);
+        if (receiver)
+            receiver->finish(events);
+    };
     if (csv) {
+        analyse();
         std::FILE* out = stdout;
         if (!output.empty()) {
             out = std::fopen(output.c_str(), "w");
@@ -267,9 +271,22 @@ int runSpectrogram(const Args& args)
         return 0;
     }
 
-    // Text needs a font database, which needs an application; the picture needs no display.
+    // Text needs a font database, which needs an application (the picture needs no display);
+    // it starts here while the file is analysed.
+    std::exception_ptr failure;
+    std::thread analysis([&] {
+        try {
+            analyse();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(cliArgc(), cliArgv());
+    QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("0123456789"));
+    analysis.join();
+    if (failure)
+        std::rethrow_exception(failure);
     std::vector<float> levels(std::size_t(size.width) * std::size_t(builder->bands().count()));
     for (int c = 0; c < builder->columnsDone(); ++c)
         std::copy(builder->column(c), builder->column(c) + builder->bands().count(),
