@@ -1,6 +1,7 @@
 // Per-block analysis at N = 2048: centring a captured block, ComputeSpectrum and
 // EvaluateSpectrum, against the same levels computed through an FFTW real-input plan (window,
-// transform, dB levels) in the same run. Prints the ratios to FFTW at the end.
+// transform, dB levels) in the same run; and the steps FFTW takes alone, ours. Prints the ratios
+// to FFTW at the end.
 #include "analysis_state.h"
 #include "spectrum.h"
 
@@ -71,6 +72,22 @@ void BM_Ours(benchmark::State& state)
         state.SkipWithError("the block should read as key 5");
 }
 BENCHMARK(BM_Ours);
+
+// Only the steps the FFTW yardstick takes: centring, window, transform and dB levels.
+void BM_Block(benchmark::State& state)
+{
+    const auto block = CapturedBlock();
+    std::vector<double> samples, levels;
+    samples.reserve(kN);
+    levels.reserve(kN / 2);
+    for (auto _ : state) {
+        Centre(block, samples);
+        levels.clear();
+        ComputeSpectrum(samples, kN, kWindowKind, 0, levels);
+        benchmark::DoNotOptimize(levels.data());
+    }
+}
+BENCHMARK(BM_Block);
 
 void BM_Literal(benchmark::State& state)
 {
@@ -170,7 +187,9 @@ int main(int argc, char** argv)
     const double fftw = reporter.time("BM_Fftw");
     if (fftw > 0) {
         if (const double ours = reporter.time("BM_Ours"); ours > 0)
-            std::printf("ratio ours/FFTW: %.2f (goal: at most 1.5)\n", ours / fftw);
+            std::printf("ratio ours/FFTW: %.2f (the whole block analysis, goal: at most 0.8)\n", ours / fftw);
+        if (const double block = reporter.time("BM_Block"); block > 0)
+            std::printf("ratio block/FFTW: %.2f (window, transform and dB only)\n", block / fftw);
         if (const double literal = reporter.time("BM_Literal"); literal > 0)
             std::printf("ratio literal/FFTW: %.2f\n", literal / fftw);
     }

@@ -13,6 +13,7 @@ int runSend(const Args& args);
 int runNoise(const Args& args);
 int runDevices(const Args& args);
 int runTone(const Args& args);
+int runSpectrogram(const Args& args);
 
 extern const char* const DecodeHelp;
 extern const char* const ListenHelp;
@@ -21,6 +22,7 @@ extern const char* const SendHelp;
 extern const char* const NoiseHelp;
 extern const char* const DevicesHelp;
 extern const char* const ToneHelp;
+extern const char* const SpectrogramHelp;
 
 // The window kind that an FFT_window name (dB_0 ... dB_92) selects; UsageError for another.
 int WindowKindOption(const std::string& name);

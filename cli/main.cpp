@@ -24,6 +24,7 @@ const char* const MainHelp =
     "  noise            random bits from the sound card's noise (or a file), with statistics\n"
     "  tone             the sine test tone on a playback device, or into a WAV file with -o\n"
     "  devices          the recording and playback devices that --input and --output name\n"
+    "  spectrogram FILE the spectrogram of a sound file as a PNG picture or a CSV table\n"
     "\n"
     "\"dtmfscope-cli COMMAND --help\" describes a command; \"dtmfscope-cli --version\" prints the\n"
     "version. Exit status: 0 success, 1 failure, 2 bad usage.\n";
@@ -38,14 +39,14 @@ struct Command {
 const Command Commands[] = {
     {"analyze", runAnalyze, &AnalyzeHelp}, {"decode", runDecode, &DecodeHelp}, {"send", runSend, &SendHelp},
     {"listen", runListen, &ListenHelp},    {"noise", runNoise, &NoiseHelp},    {"tone", runTone, &ToneHelp},
-    {"devices", runDevices, &DevicesHelp},
+    {"devices", runDevices, &DevicesHelp}, {"spectrogram", runSpectrogram, &SpectrogramHelp},
 };
 #else
 // decode needs neither Qt nor the component, and a file of a few minutes takes less time to
 // decode than those libraries take to load: the other commands live in dtmfscope-cli-qt,
 // beside this program, which takes over the process (same pid, signals and exit status).
 const Command Commands[] = {{"decode", runDecode, &DecodeHelp}};
-const char* const ComponentCommands[] = {"analyze", "send", "listen", "noise", "tone", "devices"};
+const char* const ComponentCommands[] = {"analyze", "send", "listen", "noise", "tone", "devices", "spectrogram"};
 
 int runComponentProgram(char** argv)
 {

@@ -19,6 +19,7 @@ TEST_TOOLS=(
 )
 
 # bench/compare_multimon.sh: the peer decoder and the makers of its talk-off sound.
+# bench/compare_spectrogram.sh: the peer spectrogram renderers (sox, ffmpeg).
 # bench/compare_codecs.sh: besides, the codecs (ffmpeg, sox's AMR and GSM formats, bcg729), the
 # second peer (spandsp), recorded speech (Asterisk's prompts) and music (Wesnoth's orchestral
 # tracks, OpenTTD's MIDI tunes with MuseScore's soundfont).

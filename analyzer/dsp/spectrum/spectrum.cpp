@@ -96,6 +96,31 @@ void ComputeSpectrumLiteral(const std::vector<double>& frame, int fftSize, int w
     }
 }
 
+namespace {
+// out[k] := 20*log10(out[k]/N + 1e-6) - fftNoise, four bins at a time. The logarithm is the
+// one of fft_vector.h, which agrees with std::log10 to far below 1e-9 dB; lanes it does not
+// take (NaN, infinity) go through std::log10.
+DTMF_VECTOR_CLONES void MagnitudesToDb(double* out, int count, int N, int fftNoise)
+{
+    using fftvec::V4;
+    const double inverseN = 1.0 / N; // a power of two: exact
+    constexpr double DbPerNeper = 20.0 / 2.302585092994045684;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        const V4 a = fftvec::Load(out + k) * inverseN + 0.000001;
+        const fftvec::V4i ok = a < 1e300;
+        if ((ok[0] & ok[1] & ok[2] & ok[3]) == 0) {
+            for (int j = k; j < k + 4; ++j)
+                out[j] = 20.0 * std::log10(out[j] / N + 0.000001) - fftNoise;
+            continue;
+        }
+        fftvec::Store(out + k, fftvec::Log(a) * DbPerNeper - double(fftNoise));
+    }
+    for (; k < count; ++k)
+        out[k] = 20.0 * std::log10(out[k] / N + 0.000001) - fftNoise;
+}
+} // namespace
+
 void ComputeSpectrum(const std::vector<double>& frame, int fftSize, int windowKind, int fftNoise,
                      std::vector<double>& levels)
 {
@@ -112,8 +137,7 @@ void ComputeSpectrum(const std::vector<double>& frame, int fftSize, int windowKi
     levels.resize(first + N / 2);
     double* out = levels.data() + first;
     ThreadRealSpectrum().magnitudes(frame.data(), N, windowKind, out);
-    for (int k = 0; k < N / 2; ++k)
-        out[k] = 20.0 * std::log10(out[k] / N + 0.000001) - fftNoise;
+    MagnitudesToDb(out, N / 2, N, fftNoise);
 }
 
 namespace {

@@ -1,0 +1,39 @@
+#include "sample_source.h"
+
+#include <algorithm>
+
+bool Int16Source::seek(long long frame)
+{
+    position_ = std::clamp(frame, 0LL, frames_);
+    return true;
+}
+
+std::size_t Int16Source::read(float* out, std::size_t maxFrames)
+{
+    const std::size_t n = std::size_t(std::min<long long>((long long)maxFrames, frames_ - position_));
+    const std::int16_t* in = samples_ + position_ * channels_;
+    for (std::size_t i = 0; i < n * std::size_t(channels_); ++i)
+        out[i] = float(in[i]) * (1.0f / 32768);
+    position_ += (long long)n;
+    return n;
+}
+
+void ToMono(const float* in, std::size_t frames, int channels, int channel, float* mono)
+{
+    if (channels == 1) {
+        std::copy(in, in + frames, mono);
+        return;
+    }
+    if (channel >= 0) {
+        for (std::size_t i = 0; i < frames; ++i)
+            mono[i] = in[i * std::size_t(channels) + std::size_t(channel)];
+        return;
+    }
+    const float inverse = 1.0f / float(channels);
+    for (std::size_t i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c)
+            sum += in[i * std::size_t(channels) + std::size_t(c)];
+        mono[i] = sum * inverse;
+    }
+}

@@ -1,0 +1,82 @@
+// The sources a spectrogram reads: a mapped 16-bit WAV file gives what the samples in memory
+// give, in any piece size and after a seek; other files are left to a general reader.
+#include "mapped_wav_source.h"
+#include "sample_source.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string WriteWav(const std::string& name, const std::vector<std::int16_t>& samples, int channels, int format)
+{
+    const std::string path = "/tmp/spectrogram_sources_" + std::to_string(::getpid()) + "_" + name;
+    SF_INFO info{};
+    info.samplerate = 44100;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_NE(f, nullptr) << sf_strerror(nullptr);
+    if (f) {
+        sf_write_short(f, samples.data(), sf_count_t(samples.size()));
+        sf_close(f);
+    }
+    return path;
+}
+
+std::vector<float> ReadAll(SampleSource& s, std::size_t piece)
+{
+    std::vector<float> all, buffer(piece * std::size_t(s.channels()));
+    while (std::size_t got = s.read(buffer.data(), piece))
+        all.insert(all.end(), buffer.begin(), buffer.begin() + std::ptrdiff_t(got * std::size_t(s.channels())));
+    return all;
+}
+
+TEST(MappedWavSource, GivesTheSamplesOfTheFileInAnyPiecesAndAfterASeek)
+{
+    // Stereo, long enough that pages are handed back behind the reader (8 MB steps).
+    std::vector<std::int16_t> samples(2 * 3000000);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = std::int16_t((i * 7919) % 65536 - 32768);
+    for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16}) {
+        const std::string path = WriteWav("s16.wav", samples, 2, format);
+        auto mapped = MappedWavSource::Open(path);
+        ASSERT_NE(mapped, nullptr);
+        EXPECT_EQ(mapped->channels(), 2);
+        EXPECT_EQ(mapped->rate(), 44100);
+        EXPECT_EQ(mapped->frames(), 3000000);
+        Int16Source memory(samples.data(), 3000000, 2, 44100);
+        const std::vector<float> expected = ReadAll(memory, 65536);
+        EXPECT_EQ(ReadAll(*mapped, 65536), expected);
+        for (std::size_t piece : {std::size_t(1), std::size_t(1000003)}) {
+            ASSERT_TRUE(mapped->seek(0));
+            EXPECT_EQ(ReadAll(*mapped, piece), expected) << piece;
+        }
+        // Back to pages already handed back.
+        ASSERT_TRUE(mapped->seek(1000));
+        float frame[2];
+        ASSERT_EQ(mapped->read(frame, 1), 1u);
+        EXPECT_EQ(frame[0], expected[2000]);
+        EXPECT_EQ(frame[1], expected[2001]);
+        std::remove(path.c_str());
+    }
+}
+
+TEST(MappedWavSource, LeavesOtherFilesToAGeneralReader)
+{
+    const std::vector<std::int16_t> samples(1000, 5);
+    const std::string floats = WriteWav("float.wav", samples, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string flac = WriteWav("s16.flac", samples, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    const std::string u8 = WriteWav("u8.wav", samples, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    for (const std::string& path : {floats, flac, u8, std::string("/nonexistent.wav"), std::string("/tmp")})
+        EXPECT_EQ(MappedWavSource::Open(path), nullptr) << path;
+    for (const std::string& path : {floats, flac, u8})
+        std::remove(path.c_str());
+}
+
+} // namespace
