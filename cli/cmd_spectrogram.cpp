@@ -1,6 +1,7 @@
 // spectrogram: a sound file's spectrogram as a PNG picture or a CSV table.
 #include "capture_stream.h"
 #include "cli_args.h"
+#include "command_app.h"
 #include "commands.h"
 #include "compute_spectrogram.h"
 #include "dtmf_receiver.h"
@@ -282,7 +283,7 @@ int runSpectrogram(const Args& args)
         }
     });
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(cliArgc(), cliArgv());
+    CommandAppOf<QGuiApplication> app;
     QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("0123456789"));
     analysis.join();
     if (failure)

@@ -12,8 +12,11 @@ struct ProgramName {
 };
 } // namespace command_app_detail
 
-// Declared before QCoreApplication, the name outlives it, as Qt requires.
-class CommandApp : private command_app_detail::ProgramName, public QCoreApplication {
+// Declared before the application, the name outlives it, as Qt requires. `App` is
+// QGuiApplication for a command that draws (its TU includes it).
+template <class App>
+class CommandAppOf : private command_app_detail::ProgramName, public App {
 public:
-    CommandApp() : QCoreApplication(ProgramName::argc, ProgramName::argv) {}
+    CommandAppOf() : App(ProgramName::argc, ProgramName::argv) {}
 };
+using CommandApp = CommandAppOf<QCoreApplication>;
