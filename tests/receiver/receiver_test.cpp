@@ -2,6 +2,7 @@
 // the times it gives, and that the way samples are fed does not matter.
 #include "dtmf_keys.h"
 #include "dtmf_receiver.h"
+#include "test_signals.h"
 
 #include <gtest/gtest.h>
 
@@ -14,44 +15,12 @@
 namespace {
 const std::string AllKeys = "123a456b789c*0#d";
 
-struct Signal {
-    double toneMs = 100, gapMs = 100;
-    double offset = 0;   // share of each tone's frequency
-    double twistDb = 0;  // column tone over row tone
-    double snrDb = 1000; // tone power over white noise power
-    int rate = 44100;
-    unsigned seed = 1;
-};
+using Signal = test_signals::KeySignal;
 
 // 100 ms of silence, then each key's tones and a gap; the tones peak at 0.2 each.
 std::vector<float> Keys(const std::string& keys, const Signal& s, std::vector<long long>* starts = nullptr)
 {
-    std::vector<float> x(std::size_t(s.rate / 10), 0.0f);
-    const double low = 0.2 * std::pow(10, -s.twistDb / 40), high = 0.2 * std::pow(10, s.twistDb / 40);
-    for (char k : keys) {
-        int row = 0, column = 0;
-        EXPECT_TRUE(DtmfKeypadPosition(k, row, column)) << k;
-        const double fl = DtmfRowTonesHz[std::size_t(row)] * (1 + s.offset);
-        const double fh = DtmfColumnTonesHz[std::size_t(column)] * (1 + s.offset);
-        if (starts)
-            starts->push_back((long long)x.size());
-        const long n = std::lround(s.toneMs * s.rate / 1000);
-        for (long i = 0; i < n; ++i) {
-            const double t = double(i) / s.rate;
-            x.push_back(float(low * std::sin(2 * std::numbers::pi * fl * t) +
-                              high * std::sin(2 * std::numbers::pi * fh * t + 1)));
-        }
-        x.insert(x.end(), std::size_t(std::lround(s.gapMs * s.rate / 1000)), 0.0f);
-    }
-    x.insert(x.end(), std::size_t(s.rate / 10), 0.0f);
-    if (s.snrDb < 999) {
-        std::mt19937 rng(s.seed);
-        std::normal_distribution<double> noise(
-            0, std::sqrt((low * low + high * high) / 2 / std::pow(10, s.snrDb / 10)));
-        for (float& v : x)
-            v += float(noise(rng));
-    }
-    return x;
+    return test_signals::KeySequence(keys, s, starts);
 }
 
 std::vector<DtmfEvent> Receive(const std::vector<float>& x, int rate, std::size_t chunk = 4096)
