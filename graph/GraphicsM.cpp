@@ -322,6 +322,12 @@ void TGraphM::InsertLayer(int index, GraphLayer* layer)
     Invalidate();
 }
 
+void TGraphM::setNavigatorLayer(GraphLayer* layer)
+{
+    navigatorLayer_ = layer;
+    Invalidate();
+}
+
 void TGraphM::RemoveLayer(GraphLayer* layer)
 {
     const auto it = std::find(layers_.begin(), layers_.end(), layer);
@@ -362,5 +368,5 @@ void TGraphM::ShowNavigator(bool Value)
 void TGraphM::FeedNavigator()
 {
     if (navigator_)
-        navigator_->SetView(curves_.get(), view_, curveLayer_);
+        navigator_->SetView(curves_.get(), view_, navigatorLayer_ ? navigatorLayer_.data() : curveLayer_);
 }

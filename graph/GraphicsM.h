@@ -28,6 +28,7 @@
 #include <QFont>
 #include <QSize>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -267,7 +268,8 @@ public:
     void SetViewOrigin(double AViewMinX, double AViewMaxY);
     // The same at parts (0 ... 1) of the whole range: how the navigator asks for a view.
     void SetViewProportions(Proportion left, Proportion top);
-    // Zooms X alone by `factor` (> 1 in, < 1 out) around the value under Anchor, Y kept; raises
+    // Zooms X alone by `factor` (> 1 in, < 1 out) about the value under Anchor, which stays
+    // under it; Y kept; raises
     // OnScaleChange when Scale changes and repaints.
     void ZoomTime(double factor);
     // Shows the box between two pixels of the plot (any two corners), each axis zoomed on its
@@ -302,6 +304,9 @@ public:
     void setYTitle(const QString& value) { yTitle_ = value; }
 
     // --- layers -----------------------------------------------------------------------------------
+    // What the navigator draws over the whole range: the curves unless another layer is named
+    // (a spectrogram's image).
+    void setNavigatorLayer(GraphLayer* layer);
     // The curves' own layer, always the first.
     CurveLayer* CurvesLayer() const { return curveLayer_; }
     // Adds a layer painted after (over) the others, or at `index`; the graph takes ownership and
@@ -425,6 +430,7 @@ private:
 
     CurveLayer* curveLayer_ = nullptr;
     std::vector<GraphLayer*> layers_; // owned (children), painted in order
+    QPointer<GraphLayer> navigatorLayer_;
     bool showCoordinates_ = false;
     QString yTitle_ = QStringLiteral("y");
     // The point the hint shows: kept while the pointer rests, so a live curve updates it.

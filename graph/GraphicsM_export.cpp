@@ -24,10 +24,10 @@ TGraphM::ExportJob::ExportJob(TGraphM* graph, ExportTable table, const QString& 
         cancelled_->store(true);
         CloseDialog(); // at once: the worker's report follows when it has stopped
     });
-    auto* poll = new QTimer(dialog_);
-    QObject::connect(poll, &QTimer::timeout, dialog_,
+    poll_ = new QTimer(dialog_);
+    QObject::connect(poll_, &QTimer::timeout, dialog_,
                      [d = dialog_, p = permille_] { d->setValue(p->load()); });
-    poll->start(100);
+    poll_->start(100);
 
     const std::string file = QFile::encodeName(path).toStdString();
     worker_ = std::thread([this, table = std::move(table), file, path, c = cancelled_, a = abandoned_,
@@ -60,8 +60,10 @@ TGraphM::ExportJob::ExportJob(TGraphM* graph, ExportTable table, const QString& 
 
 void TGraphM::ExportJob::CloseDialog()
 {
-    // reset() also stops the timer that would show the dialog after its minimum duration: a
-    // table written faster than that must not leave a "0 %" dialog behind.
+    // reset() also stops the timer that would show the dialog after its minimum duration, and
+    // without the poll nothing starts it again: a table written faster than that must not leave
+    // a "0 %" dialog behind.
+    poll_->stop();
     dialog_->reset();
     dialog_->hide();
 }

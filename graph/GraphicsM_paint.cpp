@@ -190,6 +190,7 @@ bool TGraphM::PrepareYAxis(QPainter& p, int H)
     if (plotHeight <= 0)
         return false; // too small a control: no room for a plot
     view_.PlotHeight = plotHeight;
+    view_.PlotBottom = H - bottomMargin_;
     yPerPixel_ = (view_.Y.Hi - view_.Y.Lo) / view_.PlotHeight;
     yTicks_ = graphmath::LayoutTicks(view_.Y.Lo, view_.Y.Hi, yPerPixel_ * MinYTickSpacing);
     if (!yTicks_.Valid)

@@ -10,6 +10,7 @@
 #include <thread>
 
 class QProgressDialog;
+class QTimer;
 
 class TGraphM::ExportJob {
 public:
@@ -27,6 +28,7 @@ private:
     std::shared_ptr<std::atomic<bool>> abandoned_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<int>> permille_ = std::make_shared<std::atomic<int>>(0);
     QProgressDialog* dialog_ = nullptr;
+    QTimer* poll_ = nullptr; // feeds the dialog the progress; setValue(0) would bring it back
     bool running_ = true;
     std::thread worker_;
 };

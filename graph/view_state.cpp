@@ -82,7 +82,13 @@ bool ViewState::ZoomX(double factor, double cx)
     const double zoom = BoundZoom(X.Zoom * factor);
     if (zoom == X.Zoom)
         return false;
-    ZoomAxis(X, cx, zoom);
+    // The value cx stays where it is in the window, so repeated steps close in on it.
+    const double shrink = X.Zoom / zoom;
+    const double width = X.Span() / zoom;
+    X.Zoom = zoom;
+    X.Lo = cx - (cx - X.Lo) * shrink;
+    X.Hi = X.Lo + width;
+    graphmath::ClampWindow(X.Lo, X.Hi, X.Min, X.Max);
     if (!Zoomed())
         Y.Zoom = 1;
     FollowZooms();

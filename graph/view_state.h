@@ -69,8 +69,9 @@ public:
     // Both axes to NewScale percent (at least 100) around the value (cx, cy), clamped into the
     // range. False when NewScale equals Scale (nothing changes).
     bool SetScale(int NewScale, double cx, double cy);
-    // X alone zoomed by `factor` (> 1 in, < 1 out) around cx; Y keeps its window. Zooming out
-    // stops at the whole range. False when nothing changed.
+    // X alone zoomed by `factor` (> 1 in, < 1 out) about cx, which keeps its place in the
+    // window; Y keeps its window. Zooming out stops at the whole range. False when nothing
+    // changed.
     bool ZoomX(double factor, double cx);
     // Both windows := the box (corners in values, any order), clamped into the range; each axis
     // gets its own zoom. False for an empty box.
