@@ -119,7 +119,12 @@ void TForm1::ConnectAnalyzer()
     connect(Analyzer, &TDTMF::FileLoadProgress, this,
             [this](TDTMF*, const QString&, int percent) { loadProgress_->progress(percent); });
     connect(Analyzer, &TDTMF::FileLoaded, this,
-            [this](TDTMF*, const QString&, bool) { loadProgress_->finished(); });
+            [this](TDTMF*, const QString&, bool ok) {
+                loadProgress_->finished();
+                // A new file starts at the whole view, not at the last one's zoom.
+                if (ok)
+                    Graph->ShowAll();
+            });
 }
 
 void TForm1::ConnectControls()

@@ -1,24 +1,34 @@
 #pragma once
 // TGraphM: a reusable x-y line graph with zoom, scroll, point hints and a floating overview
-// window (TNavigator). The graph owns its curves (TCurves of TCurve). While the zoom (Scale) is
+// window (TNavigator). The graph owns its curves (TCurves of TCurve). What it shows is a view
+// state (ViewState: ranges, zoom, visible window) painted by layers in order: the curves first
+// (CurveLayer), then any layer added (an image, marks on the time axis). While the zoom (Scale) is
 // 100 % every painting pass widens the whole range to the data and shows all of it; above 100 %
-// the visible window (ViewMinX ... ViewMaxY) moves only through SetScale, PanTo and SetViewOrigin.
+// the visible window (ViewMinX ... ViewMaxY) moves only through SetScale, PanTo, SetViewOrigin
+// and the zooms of one axis or a box (ZoomTime, ZoomToBox).
+//
+// Files: GraphicsM.cpp (properties, view operations, navigator), GraphicsM_curves.cpp,
+// GraphicsM_paint.cpp, GraphicsM_input.cpp, GraphicsM_hint.cpp, GraphicsM_export.cpp.
 //
 // Mouse: left click zooms in by StepScale around the pointer, right click zooms out, middle click
 // goes back to 100 %; dragging while zoomed scrolls; the wheel zooms by half a step. Keys: the
 // arrows scroll by 10 pixels (with Ctrl by a whole plot), * shows everything, + and - zoom around
 // the plot centre (keypad or main keyboard). Resting the pointer on a curve point shows its index
 // and values. Ctrl + right click (or the menu key) opens a menu that saves the picture or the data.
+// Shift + drag zooms to the dragged box; Ctrl + wheel and Ctrl with + and - zoom X (time) alone.
 //
 // Writers compare, store, clamp or reject and then only request a repaint, so a burst of writes
 // (a whole spectrum added point by point) costs one painting pass. GUI thread only.
 #include "curve_trace.h"
+#include "graph_layer.h"
 #include "graph_math.h"
+#include "view_state.h"
 
 #include <QColor>
 #include <QFont>
 #include <QSize>
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -30,7 +40,9 @@ class QLabel;
 class QMenu;
 class QPaintDevice;
 class QPainter;
+class QRubberBand;
 class QTimer;
+class CurveLayer;
 class TCurves;
 class TGraphM;
 class TNavigator;
@@ -187,13 +199,13 @@ public:
     QColor ColorAxis() const { return colorAxis_; }
     void setColorAxis(const QColor& value);
     // Non-finite values are ignored by the four range writers.
-    double MinXValue() const { return minXValue_; }
+    double MinXValue() const { return view_.X.Min; }
     void setMinXValue(double value);
-    double MaxXValue() const { return maxXValue_; }
+    double MaxXValue() const { return view_.X.Max; }
     void setMaxXValue(double value); // a value <= 0 is stored as 0
-    double MinYValue() const { return minYValue_; }
+    double MinYValue() const { return view_.Y.Min; }
     void setMinYValue(double value);
-    double MaxYValue() const { return maxYValue_; }
+    double MaxYValue() const { return view_.Y.Max; }
     void setMaxYValue(double value); // a negative value is stored as 0
     bool GridX() const { return gridX_; }
     void setGridX(bool value);
@@ -219,21 +231,21 @@ public:
     void setShowHint(bool value);
 
     // --- view state (read-only from outside) ---------------------------------------------
-    int Scale() const { return scale_; }
-    double Zoom() const { return zoom_; }
-    double ViewMinX() const { return viewMinX_; }
-    double ViewMaxX() const { return viewMaxX_; }
-    double ViewMinY() const { return viewMinY_; }
-    double ViewMaxY() const { return viewMaxY_; }
+    int Scale() const { return view_.Scale; }
+    double Zoom() const { return view_.CommonZoom(); }
+    double ViewMinX() const { return view_.X.Lo; }
+    double ViewMaxX() const { return view_.X.Hi; }
+    double ViewMinY() const { return view_.Y.Lo; }
+    double ViewMaxY() const { return view_.Y.Hi; }
     QPoint Anchor() const { return anchor_; }
     void setAnchor(QPoint P) { anchor_ = P; } // (-1, y) stands for the plot centre
     bool PanArmed() const { return panArmed_; }
     bool Panned() const { return panned_; }
     bool NavigatorShown() const { return navigatorShown_; }
     TNavigator* Navigator() const { return navigator_; }
-    int PlotLeft() const { return plotLeft_; }
-    int PlotWidth() const { return plotWidth_; }
-    int PlotHeight() const { return plotHeight_; }
+    int PlotLeft() const { return view_.PlotLeft; }
+    int PlotWidth() const { return view_.PlotWidth; }
+    int PlotHeight() const { return view_.PlotHeight; }
     int BottomMargin() const { return bottomMargin_; }
     double YPerPixel() const { return yPerPixel_; }
     double XPerPixel() const { return xPerPixel_; }
@@ -243,6 +255,8 @@ public:
     // Tick layout of the last painting pass (valid = the axis could be laid out).
     const TickLayout& YTicks() const { return yTicks_; }
     const TickLayout& XTicks() const { return xTicks_; }
+    // The whole view state (ranges, zooms of each axis, window, plot area).
+    const ViewState& View() const { return view_; }
 
     // --- operations -----------------------------------------------------------------------
     // Zooms to NewScale percent (at least 100) around the value under Anchor, keeping the
@@ -252,6 +266,18 @@ public:
     void PanTo(QPoint P);
     // Moves the visible window to the given left and top edges, keeping its size (no clamping).
     void SetViewOrigin(double AViewMinX, double AViewMaxY);
+    // The same at parts (0 ... 1) of the whole range: how the navigator asks for a view.
+    void SetViewProportions(Proportion left, Proportion top);
+    // Zooms X alone by `factor` (> 1 in, < 1 out) about the value under Anchor, which stays
+    // under it; Y kept; raises
+    // OnScaleChange when Scale changes and repaints.
+    void ZoomTime(double factor);
+    // Shows the box between two pixels of the plot (any two corners), each axis zoomed on its
+    // own. False (nothing changes) for a box under 3 pixels either way.
+    bool ZoomToBox(QPoint a, QPoint b);
+    // Back to the whole range on both axes (a new data set starts there); OnScaleChange when
+    // Scale changes.
+    void ShowAll();
     // The value pair under a pixel of the control; P.x() == -1 means the plot centre.
     TCurvePoint PixelToValue(QPoint P);
     // The mapping between values and pixels of the plot area, from the visible window and the
@@ -259,13 +285,39 @@ public:
     ValueMap ViewMap() const;
     // True when at least one curve holds two or more points.
     bool HasData() const;
+    // HasData, or a layer besides the curves: something the mouse may zoom into.
+    bool AnyPicture() const { return HasData() || layers_.size() > 1; }
     void DoScaleChange(int NewScale);
     // Shows or hides the overview window; the first call creates and places it.
     void ShowNavigator(bool Value);
     // The curve point under pixel P (tolerance about 2 pixels across, 6 up and down).
     bool FindPointAt(QPoint P, int& Index, TCurvePoint& Value);
-    // The hint text for pixel P, empty when no point lies there.
+    // The hint text for pixel P: the curve point there (index and values), then, where layers
+    // show something or ShowCoordinates is on, the pointer's values under the axis titles and what
+    // each layer shows there. Empty when there is nothing to tell.
     QString HintText(QPoint P);
+    // Adds the pointer's values (XTitle, YTitle) to the hint, also away from curve points.
+    bool ShowCoordinates() const { return showCoordinates_; }
+    void setShowCoordinates(bool value) { showCoordinates_ = value; }
+    // The name of the Y values in the hint and in exported tables.
+    QString YTitle() const { return yTitle_; }
+    void setYTitle(const QString& value) { yTitle_ = value; }
+
+    // --- layers -----------------------------------------------------------------------------------
+    // What the navigator draws over the whole range: the curves unless another layer is named
+    // (a spectrogram's image).
+    void setNavigatorLayer(GraphLayer* layer);
+    // The curves' own layer, always the first.
+    CurveLayer* CurvesLayer() const { return curveLayer_; }
+    // Adds a layer painted after (over) the others, or at `index`; the graph takes ownership and
+    // repaints whenever the layer changes.
+    void AddLayer(GraphLayer* layer);
+    void InsertLayer(int index, GraphLayer* layer);
+    // Takes a layer out (ownership back to the caller).
+    void RemoveLayer(GraphLayer* layer);
+    const std::vector<GraphLayer*>& Layers() const { return layers_; }
+    // The plot area and map of the last layout, as layers are painted with.
+    LayerCanvas Canvas() const;
     // The hint window, when one has been shown.
     QLabel* HintWindow() const { return hint_; }
 
@@ -284,6 +336,10 @@ public:
     // way.
     void SaveData(const QString& path);
     bool Exporting() const;
+    // Rows of the table SaveData would write now (the visible points).
+    std::size_t DataRows() const;
+    // Above this many rows the menu says how many and asks before writing.
+    static constexpr std::size_t ConfirmRows = 1000000;
     // The header of the X column of an exported table.
     QString XTitle() const { return xTitle_; }
     void setXTitle(const QString& value) { xTitle_ = value; }
@@ -298,6 +354,8 @@ signals:
 protected:
     // Asks where to save; empty when the user cancels (tests answer it themselves).
     virtual QString AskSaveFileName(const QString& caption, const QString& filter, const QString& suffix);
+    // Asks whether to go on (a long table); tests answer it themselves.
+    virtual bool Confirm(const QString& question);
     virtual std::unique_ptr<TCurve> CreateCurve(TCurves* collection);
     virtual std::unique_ptr<TCurves> CreateCurves();
 
@@ -323,19 +381,21 @@ private:
     bool PrepareXAxis();
     void DrawYTicks(QPainter& p, int H);
     void DrawXTicks(QPainter& p, int H);
-    void DrawCurves(QPainter& p, int H);
+    void DrawLayers(QPainter& p, int H);
     void FeedNavigator();
+    void RaiseIfScaleChanged(int before);
+    bool ClickLayers(QPoint P);
+    void SaveDataAsked();
     void ShowHintAt(QPoint P);
+    void ShowHint(QPoint P, const QString& text);
+    QString PointHint(int index, TCurvePoint value) const;
+    bool FindPointAt(QPoint P, int& Curve, int& Index, TCurvePoint& Value);
     void RefreshHint();
     void HideHint();
     QPoint KeyCentre() const;
 
     // properties
     QColor colorAxis_ = Qt::black;
-    double minXValue_ = 0;
-    double maxXValue_ = 100;
-    double minYValue_ = 0;
-    double maxYValue_ = 100;
     bool gridX_ = true;
     bool gridY_ = true;
     QColor color_ = Qt::white;
@@ -349,15 +409,13 @@ private:
     bool showHint_ = true;
 
     // internal state
-    int scale_ = 100;
-    double zoom_ = 1.0;
-    double viewMinX_ = 0, viewMaxX_ = 0, viewMinY_ = 0, viewMaxY_ = 0;
+    ViewState view_;
     QPoint anchor_{0, 0};
     bool panArmed_ = false;
     bool panned_ = false;
     bool navigatorShown_ = false;
     TNavigator* navigator_ = nullptr; // child window, deleted with the graph
-    int plotLeft_ = 0, plotWidth_ = 0, plotHeight_ = 0;
+    QObject* follower_ = nullptr;     // keeps the navigator where it was beside the graph
     int bottomMargin_ = 24;
     double yPerPixel_ = 0, xPerPixel_ = 0;
     TIntRect yLabelExtent_, xLabelExtent_;
@@ -365,6 +423,20 @@ private:
     TickLayout yTicks_, xTicks_;
     bool axesReady_ = false; // both axes laid out in the last pass: curves may be drawn
     int wheelRemainder_ = 0;
+    // Shift + drag: the box being drawn, from boxOrigin_.
+    QRubberBand* box_ = nullptr;
+    QPoint boxOrigin_;
+    bool boxing_ = false;
+
+    CurveLayer* curveLayer_ = nullptr;
+    std::vector<GraphLayer*> layers_; // owned (children), painted in order
+    QPointer<GraphLayer> navigatorLayer_;
+    bool showCoordinates_ = false;
+    QString yTitle_ = QStringLiteral("y");
+    // The point the hint shows: kept while the pointer rests, so a live curve updates it.
+    int hintCurve_ = -1;
+    int hintIndex_ = -1;
+    QPoint hintPos_{-1, -1};
 
     QString xTitle_ = QStringLiteral("x");
     class ExportJob;

@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -19,14 +20,18 @@ TGraphM::ExportJob::ExportJob(TGraphM* graph, ExportTable table, const QString& 
     dialog_->setMinimumDuration(300);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
-    QObject::connect(dialog_, &QProgressDialog::canceled, graph, [c = cancelled_] { c->store(true); });
-    auto* poll = new QTimer(dialog_);
-    QObject::connect(poll, &QTimer::timeout, dialog_,
+    QObject::connect(dialog_, &QProgressDialog::canceled, graph, [this] {
+        cancelled_->store(true);
+        CloseDialog(); // at once: the worker's report follows when it has stopped
+    });
+    poll_ = new QTimer(dialog_);
+    QObject::connect(poll_, &QTimer::timeout, dialog_,
                      [d = dialog_, p = permille_] { d->setValue(p->load()); });
-    poll->start(100);
+    poll_->start(100);
 
     const std::string file = QFile::encodeName(path).toStdString();
-    worker_ = std::thread([this, table = std::move(table), file, path, c = cancelled_, p = permille_] {
+    worker_ = std::thread([this, table = std::move(table), file, path, c = cancelled_, a = abandoned_,
+                           p = permille_] {
         std::string error;
         const bool ok = WriteCsv(
             table, file,
@@ -39,19 +44,33 @@ TGraphM::ExportJob::ExportJob(TGraphM* graph, ExportTable table, const QString& 
         // and then nothing of it may be touched.
         QMetaObject::invokeMethod(
             graph_,
-            [this, c, path, ok, error] {
-                if (c->load())
+            [this, c, a, path, ok, error] {
+                if (a->load())
                     return;
                 running_ = false;
-                dialog_->hide();
-                emit graph_->Exported(graph_, path, ok ? QString() : QString::fromLocal8Bit(error.c_str()));
+                CloseDialog();
+                const QString why = ok ? QString()
+                                    : c->load() ? QStringLiteral("сохранение отменено")
+                                                : QString::fromLocal8Bit(error.c_str());
+                emit graph_->Exported(graph_, path, why);
             },
             Qt::QueuedConnection);
     });
 }
 
+void TGraphM::ExportJob::CloseDialog()
+{
+    // reset() also stops the timer that would show the dialog after its minimum duration, and
+    // without the poll nothing starts it again: a table written faster than that must not leave
+    // a "0 %" dialog behind.
+    poll_->stop();
+    dialog_->reset();
+    dialog_->hide();
+}
+
 TGraphM::ExportJob::~ExportJob()
 {
+    abandoned_->store(true);
     cancelled_->store(true);
     if (worker_.joinable())
         worker_.join();
@@ -88,13 +107,38 @@ QMenu* TGraphM::ContextMenu()
         SaveImage(path, error);
         emit Exported(this, path, error);
     });
-    menu_->addAction(QStringLiteral("Сохранить данные…"), this, [this] {
-        const QString path = AskSaveFileName(QStringLiteral("Сохранить данные"),
-                                             QStringLiteral("Таблица CSV (*.csv)"), QStringLiteral("csv"));
-        if (!path.isEmpty())
-            SaveData(path);
-    });
+    menu_->addAction(QStringLiteral("Сохранить данные…"), this, &TGraphM::SaveDataAsked);
     return menu_;
+}
+
+std::size_t TGraphM::DataRows() const
+{
+    return CountRows(TableOf(*this));
+}
+
+bool TGraphM::Confirm(const QString& question)
+{
+    return QMessageBox::question(this, QStringLiteral("Сохранить данные"), question) == QMessageBox::Yes;
+}
+
+void TGraphM::SaveDataAsked()
+{
+    // A whole file's waveform is millions of rows: say so before anything is written.
+    const ExportTable table = TableOf(*this);
+    const std::size_t rows = CountRows(table);
+    if (rows > ConfirmRows) {
+        constexpr double BytesPerNumber = 12; // a typical sample or time as text, with its comma
+        const double megabytes = double(rows) * double(CountColumns(table)) * BytesPerNumber / 1e6;
+        const QString question = QStringLiteral("В таблице будет %L1 строк (около %L2 МБ). Сохранить?")
+                                     .arg(qulonglong(rows))
+                                     .arg(megabytes, 0, 'f', 0);
+        if (!Confirm(question))
+            return;
+    }
+    const QString path = AskSaveFileName(QStringLiteral("Сохранить данные"), QStringLiteral("Таблица CSV (*.csv)"),
+                                         QStringLiteral("csv"));
+    if (!path.isEmpty())
+        SaveData(path);
 }
 
 void TGraphM::contextMenuEvent(QContextMenuEvent* event)

@@ -1,7 +1,7 @@
 #include "NavigatorFrm.h"
 
 #include "GraphicsM.h"
-#include "curve_trace.h"
+#include "curve_layer.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,6 +41,9 @@ void TNavigator::setClientSize(int width, int height)
 void TNavigator::SetView(TCurves* ACurves, bool AZoomed, double AMaxX, double AMinX, double AMaxY,
                          double AMinY, double AViewMaxX, double AViewMinX, double AViewMaxY, double AViewMinY)
 {
+    if (!ownLayer_ || ownLayer_->Curves() != ACurves)
+        ownLayer_ = std::make_unique<CurveLayer>(ACurves);
+    layer_ = ownLayer_.get();
     curves_ = ACurves;
     zoomed_ = AZoomed;
     maxX_ = AMaxX;
@@ -51,6 +54,22 @@ void TNavigator::SetView(TCurves* ACurves, bool AZoomed, double AMaxX, double AM
     viewMinX_ = AViewMinX;
     viewMaxY_ = AViewMaxY;
     viewMinY_ = AViewMinY;
+    update();
+}
+
+void TNavigator::SetView(TCurves* ACurves, const ViewState& view, GraphLayer* layer)
+{
+    curves_ = ACurves;
+    layer_ = layer;
+    zoomed_ = view.Zoomed();
+    maxX_ = view.X.Max;
+    minX_ = view.X.Min;
+    maxY_ = view.Y.Max;
+    minY_ = view.Y.Min;
+    viewMaxX_ = view.X.Hi;
+    viewMinX_ = view.X.Lo;
+    viewMaxY_ = view.Y.Hi;
+    viewMinY_ = view.Y.Lo;
     update();
 }
 
@@ -69,7 +88,8 @@ void TNavigator::PaintClient(QPainter& p)
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRect(0, 0, cw - 1, ch - 1));
-    if (!curves_ || curves_->Count() == 0)
+    // Curves of nothing draw nothing, not even the rectangle.
+    if (!layer_ || (qobject_cast<CurveLayer*>(layer_.data()) && (!curves_ || curves_->Count() == 0)))
         return;
 
     // Keeps curves off the left and top frame lines only (the clip reaches past the client area).
@@ -84,16 +104,7 @@ void TNavigator::PaintClient(QPainter& p)
     }
 
     const ValueMap map = Map();
-    std::vector<QPolygon> lines;
-    for (int i = 0; i < curves_->Count(); ++i) {
-        const TCurve* c = curves_->Items(i);
-        if (c->LastIndex() <= 1)
-            continue;
-        p.setPen(QPen(c->ColorGraph(), 1));
-        lines.clear();
-        TraceCurve(c->Data(), map, QRect(0, 0, cw, ch), lines);
-        DrawPolylines(p, lines, true);
-    }
+    layer_->Paint(p, LayerCanvas{map, QRect(0, 0, cw, ch), true});
 
     if (zoomed_) {
         if (!dragging_) {
@@ -201,9 +212,9 @@ void TNavigator::FormMouseUp(QPoint)
 {
     if (dragging_ && viewRect_ != committedRect_ && Usable(xPixelsPerUnit_) && Usable(yPixelsPerUnit_)) {
         committedRect_ = viewRect_;
-        // The inverse of the mapping that drew the rectangle.
-        const ValueMap map = Map();
-        graph_->SetViewOrigin(map.X.ToValue(viewRect_.Left), map.Y.ToValue(viewRect_.Top));
+        // The inverse of the mapping that drew the rectangle, as parts of the whole range.
+        emit ViewRequested(Proportion{double(viewRect_.Left), double(ClientWidth() - 2)},
+                           Proportion{double(ClientHeight() - viewRect_.Top), double(ClientHeight() - 2)});
     }
     dragging_ = false;
 }

@@ -4,15 +4,25 @@
 // the graph's visible window. Dragging the rectangle moves the graph's view (committed on
 // release); dragging anywhere else moves the window itself.
 //
+// The navigator is handed a view state (ViewState) and a layer to draw over the whole range, and
+// asks for a new view only by ViewRequested, in parts of the whole range: it never calls its
+// graph.
+//
 // A frameless, semi-transparent (150/255), always-on-top tool window above the graph's top-level
 // window. It is shown without taking the focus. Created, placed, shown and fed by its graph
 // (TGraphM::ShowNavigator and the end of every painting pass), destroyed with the graph.
 // Coordinates named "client" are relative to the client area, 2 pixels inside the window edge.
 #include "graph_math.h"
+#include "view_state.h"
 
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
+#include <memory>
+
+class CurveLayer;
+class GraphLayer;
 class TCurves;
 class TGraphM;
 
@@ -29,6 +39,9 @@ public:
     // and repaints.
     void SetView(TCurves* ACurves, bool AZoomed, double AMaxX, double AMinX, double AMaxY, double AMinY,
                  double AViewMaxX, double AViewMinX, double AViewMaxY, double AViewMinY);
+    // The same from a view state, drawing `layer` (the graph's curves, or a spectrogram's image)
+    // in place of the curves' own layer; ACurves is what Curves() then reports.
+    void SetView(TCurves* ACurves, const ViewState& view, GraphLayer* layer);
 
     void setClientSize(int width, int height);
     int ClientWidth() const { return width() - 2 * BorderWidth; }
@@ -57,6 +70,11 @@ public:
     // The mapping of the last paint: the graph's whole range over the client area.
     ValueMap Map() const;
 
+signals:
+    // A drag of the rectangle ended elsewhere: the view's left edge and top edge as parts of the
+    // whole range (0 ... 1; Left from the left end, Top up from the bottom).
+    void ViewRequested(Proportion left, Proportion top);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -70,6 +88,8 @@ private:
 
     TGraphM* graph_;
     TCurves* curves_ = nullptr;
+    QPointer<GraphLayer> layer_;             // drawn over the whole range
+    std::unique_ptr<CurveLayer> ownLayer_; // the curves handed by the ten-value SetView
     double maxX_ = 0, minX_ = 0, maxY_ = 0, minY_ = 0;
     double viewMaxX_ = 0, viewMinX_ = 0, viewMaxY_ = 0, viewMinY_ = 0;
     bool zoomed_ = false;

@@ -149,14 +149,68 @@ ExportTable TableOf(const TGraphM& graph)
     return t;
 }
 
+namespace {
+
+// Visits the index range of each curve's rows: f(curve, first, last); a shared X column is one
+// range of the first curve.
+template <class F> void ForEachRange(const ExportTable& table, bool sameX, F f)
+{
+    for (const ExportCurve& c : table.curves) {
+        std::size_t first = 0, last = c.data.Count;
+        if (c.data.XAscending)
+            VisibleRange(c.data, table.xMin, table.xMax, first, last);
+        f(c, first, last);
+        if (sameX)
+            return;
+    }
+}
+
+bool WriteCsvTo(const ExportTable& table, const std::string& path, const std::function<bool(double)>& progress,
+                std::string& error, bool& opened);
+
+} // namespace
+
+std::size_t CountRows(const ExportTable& table)
+{
+    std::size_t rows = 0;
+    if (table.curves.empty())
+        return 0;
+    ForEachRange(table, SameX(table), [&](const ExportCurve& c, std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            rows += Visible(c.data.XAt(i), table.xMin, table.xMax);
+    });
+    return rows;
+}
+
+std::size_t CountColumns(const ExportTable& table)
+{
+    if (table.curves.empty())
+        return 0;
+    return SameX(table) ? 1 + table.curves.size() : 3;
+}
+
 bool WriteCsv(const ExportTable& table, const std::string& path, const std::function<bool(double)>& progress,
               std::string& error)
+{
+    bool opened = false;
+    if (WriteCsvTo(table, path, progress, error, opened))
+        return true;
+    if (opened)
+        std::remove(path.c_str()); // a part of a table is no table
+    return false;
+}
+
+namespace {
+
+bool WriteCsvTo(const ExportTable& table, const std::string& path, const std::function<bool(double)>& progress,
+                std::string& error, bool& opened)
 {
     CsvFile file(path);
     if (!file.ok()) {
         error = std::strerror(errno);
         return false;
     }
+    opened = true;
     std::string& out = file.buffer();
     std::size_t total = 0, done = 0;
     for (const ExportCurve& c : table.curves)
@@ -228,3 +282,5 @@ bool WriteCsv(const ExportTable& table, const std::string& path, const std::func
     }
     return true;
 }
+
+} // namespace

@@ -32,7 +32,12 @@ struct ExportTable {
 // The curves of `graph` with two or more points and the visible X window, taken on its thread.
 ExportTable TableOf(const TGraphM& graph);
 
-// Writes the table to `path`. `progress` hears of the part done (0 ... 1) now and then and may
+// The data rows WriteCsv would write (the header not counted), and its columns.
+std::size_t CountRows(const ExportTable& table);
+std::size_t CountColumns(const ExportTable& table);
+
+// Writes the table to `path`. A table that cannot be finished (cancelled, a write error) leaves
+// no file behind. `progress` hears of the part done (0 ... 1) now and then and may
 // stop the writing by returning false. False with the reason in `error`.
 bool WriteCsv(const ExportTable& table, const std::string& path, const std::function<bool(double)>& progress,
               std::string& error);

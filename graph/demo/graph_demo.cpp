@@ -2,12 +2,17 @@
 // the same key and a ten-million-point curve, to look at zooming, scrolling, hints and the
 // navigator without the analyser.
 //
-//   dtmf_graph_demo [--mode spectrum|osc|big] [--scale N] [--screenshot FILE.png]
+//   dtmf_graph_demo [--mode spectrum|osc|big|layers] [--scale N] [--screenshot FILE.png]
+//
+// "layers" shows a picture that is not a curve: a synthetic 10 s spectrogram (an image layer,
+// time across, frequency up, a rising chirp and two key tones) with key marks over it.
 //
 // With --screenshot the window is drawn once into FILE.png (the navigator pasted in at its place)
 // and the program ends; QT_QPA_PLATFORM=offscreen makes that work without a display.
 #include "GraphicsM.h"
 #include "NavigatorFrm.h"
+#include "image_layer.h"
+#include "marks_layer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -83,6 +88,45 @@ void ShowBig(TGraphM& graph)
     c->SetPoints(std::move(x), std::move(y));
 }
 
+// A spectrogram-like picture: level falling with frequency, a chirp and two key tones.
+QImage SyntheticSpectrogram(int columns, int rows)
+{
+    QImage img(columns, rows, QImage::Format_RGB32);
+    QRandomGenerator noise(3);
+    for (int c = 0; c < columns; ++c) {
+        const double chirp = rows * (0.1 + 0.8 * c / double(columns));
+        const bool key = (c / (columns / 10)) % 3 == 1;
+        for (int r = 0; r < rows; ++r) {
+            const int fromBottom = rows - 1 - r;
+            double level = 0.15 + 0.1 * noise.generateDouble();
+            level = std::max(level, 1.0 - std::abs(fromBottom - chirp) / 3.0);
+            if (key && (std::abs(fromBottom - rows * 0.16) < 2 || std::abs(fromBottom - rows * 0.27) < 2))
+                level = 0.95;
+            const int v = int(255 * std::clamp(level, 0.0, 1.0));
+            img.setPixelColor(c, r, QColor::fromHsv(240 - v * 240 / 255, 230, 60 + v * 195 / 255));
+        }
+    }
+    return img;
+}
+
+void ShowLayers(TGraphM& graph, ImageLayer& image, MarksLayer& marks)
+{
+    for (int i = 0; i < graph.Curves()->Count(); ++i)
+        graph.Curves()->Items(i)->Clear();
+    graph.setMinYValue(0);
+    graph.setMaxXValue(10);
+    graph.setMaxYValue(4000);
+    graph.setXTitle(QStringLiteral("время, с"));
+    graph.setYTitle(QStringLiteral("частота, Гц"));
+    image.SetImage(SyntheticSpectrogram(400, 200), 0, 10, 0, 4000);
+    image.setDescribe([](double t, double f) { return QStringLiteral("уровень: %1 дБ").arg(-20 - f / 100 - t, 0, 'f', 1); });
+    std::vector<GraphMark> keys;
+    const char* names = "159#0*";
+    for (int k = 0; k < 3; ++k)
+        keys.push_back({1.0 + 3 * k, 2.0 + 3 * k, QString(QLatin1Char(names[k]))});
+    marks.SetMarks(keys);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,7 +134,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser args;
     args.addHelpOption();
-    args.addOption({"mode", "spectrum, osc or big", "mode", "spectrum"});
+    args.addOption({"mode", "spectrum, osc, big or layers", "mode", "spectrum"});
     args.addOption({"scale", "zoom in percent around the plot centre", "percent", "100"});
     args.addOption({"screenshot", "draw the window into a PNG file and quit", "file"});
     args.process(app);
@@ -128,12 +172,23 @@ int main(int argc, char** argv)
     QObject::connect(spectrum, &QPushButton::clicked, graph, [graph] { ShowSpectrum(*graph); });
     QObject::connect(osc, &QPushButton::clicked, graph, [graph] { ShowOscillogram(*graph); });
     QObject::connect(big, &QPushButton::clicked, graph, [graph] { ShowBig(*graph); });
+    auto* image = new ImageLayer;
+    auto* marks = new MarksLayer;
+    QObject::connect(marks, &MarksLayer::MarkClicked, scaleText, [scaleText](int, double start, double end) {
+        scaleText->setText(QStringLiteral("Key %1 ... %2 s").arg(start).arg(end));
+    });
 
     const QString mode = args.value("mode");
     if (mode == "osc")
         ShowOscillogram(*graph);
     else if (mode == "big")
         ShowBig(*graph);
+    else if (mode == "layers") {
+        graph->AddLayer(image);
+        graph->AddLayer(marks);
+        graph->setNavigatorLayer(image);
+        ShowLayers(*graph, *image, *marks);
+    }
     else
         ShowSpectrum(*graph);
 
