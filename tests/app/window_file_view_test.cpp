@@ -3,7 +3,7 @@
 
 #include "GraphicsM.h"
 #include "event_loop.h"
-#include "long_wav.h"
+#include "wav_builder.h"
 
 #include <QCheckBox>
 #include <QRadioButton>
@@ -18,7 +18,7 @@ TEST_F(WindowTest, ANewlyLoadedFileStartsAtTheWholeView)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    WriteLongWav(QFile::encodeName(path).toStdString(), 2,
+    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), 2,
                  [](std::uint32_t i) { return 8000 * std::sin(2 * M_PI * 1000 * i / 44100.0); });
     form->rb2->setChecked(true);
     TGraphM* g = form->Graph;
