@@ -82,10 +82,10 @@ TEST(ViewState, TimeZoomNarrowsXAloneAboutAValueThatKeepsItsPlace)
         {1, 4, 30, 22.5, 47.5, 400},      // 30 stays 30 % across the window
         {1, 2, 50, 25, 75, 200},
         {4, 2, 40, 38.75, 51.25, 800},    // in from 37.5 ... 62.5
-        {10, 0.5, 46, 37, 57, 500},       // out from 45 ... 55
+        {10, 0.5, 46, 44, 64, 500},       // out from 45 ... 55: 46 stays a tenth across
         {4, 0.125, 50, 0, 100, 100},      // out past the whole range: the whole range
-        {2, 4, 74, 65.625, 78.125, 800},  // near an end, inside
-        {8, 0.5, 99, 75, 100, 400},       // out near the end: clamped, width kept
+        {2, 4, 74, 61.75, 74.25, 800},    // in near the window's end, from 25 ... 75
+        {8, 0.2, 56, 0, 62.5, 160},       // out near the start: clamped, width kept
     };
     for (const Case& c : cases) {
         ViewState v = Laid();
