@@ -52,18 +52,7 @@ void TCurve::Track(double x, double y)
         if (!std::isfinite(x) || (n >= 2 && x < x_[n - 2]))
             extent_.XAscending = false;
     }
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return;
-    if (!extent_.Any) {
-        extent_.Any = true;
-        extent_.MinX = extent_.MaxX = x;
-        extent_.MinY = extent_.MaxY = y;
-        return;
-    }
-    extent_.MinX = std::min(extent_.MinX, x);
-    extent_.MaxX = std::max(extent_.MaxX, x);
-    extent_.MinY = std::min(extent_.MinY, y);
-    extent_.MaxY = std::max(extent_.MaxY, y);
+    extent_.Include(x, y);
 }
 
 void TCurve::PointToOwnArrays()
@@ -118,20 +107,7 @@ void TCurve::ExtentFromScratch()
 
     const MinMaxEnvelope* env = data_.Envelope;
     const std::size_t block = env && !env->Empty() ? env->BlockSize() : n + 1;
-    auto take = [&](double x, double y) {
-        if (!std::isfinite(x) || !std::isfinite(y))
-            return;
-        if (!extent_.Any) {
-            extent_.Any = true;
-            extent_.MinX = extent_.MaxX = x;
-            extent_.MinY = extent_.MaxY = y;
-            return;
-        }
-        extent_.MinX = std::min(extent_.MinX, x);
-        extent_.MaxX = std::max(extent_.MaxX, x);
-        extent_.MinY = std::min(extent_.MinY, y);
-        extent_.MaxY = std::max(extent_.MaxY, y);
-    };
+    auto take = [&](double x, double y) { extent_.Include(x, y); };
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t last = std::min(n, first + block);
         const std::size_t b = first / block;

@@ -1,6 +1,8 @@
 #pragma once
 // The graph's arithmetic without any widget: number texts, tick steps, value/pixel mapping and
 // the zoom/pan window rules. TGraphM and TNavigator only call these.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +26,23 @@ struct CurveExtent {
     bool Any = false; // at least one point with finite X and Y
     double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     bool XAscending = true;
+
+    // Widens the extent to a point; a point with a non-finite value is left out.
+    void Include(double x, double y)
+    {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        if (!Any) {
+            Any = true;
+            MinX = MaxX = x;
+            MinY = MaxY = y;
+            return;
+        }
+        MinX = std::min(MinX, x);
+        MaxX = std::max(MaxX, x);
+        MinY = std::min(MinY, y);
+        MaxY = std::max(MaxY, y);
+    }
 };
 
 // The mapping between values and pixels on one axis, both ways:

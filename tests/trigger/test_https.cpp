@@ -35,6 +35,26 @@ protected:
     static QString certPath() { return certDir->filePath("cert.pem"); }
     static QString keyPath() { return certDir->filePath("key.pem"); }
 
+    // One passage recorded and sent to a service started with `serverArguments`; waits for its
+    // TriggerOffGSA and gives the memory the reply took at its peak.
+    void recognizeOnePassage(const QStringList& serverArguments, long& grownKb)
+    {
+        const int port = startServerWith(QStringList{"--save", dir.filePath("uploaded.flac")} + serverArguments);
+        ASSERT_GT(port, 0);
+        qputenv("DTMFSCOPE_RECOGNIZE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(port));
+        createWith(trustingClient());
+        dtmf->setTriggerOff_Record_Sound(true);
+        dtmf->setTriggerOff_Record_Sound_Recognize(true);
+        gsa.clear();
+
+        Memory::resetPeak();
+        const long before = Memory::residentKb();
+        tonePassage(2);
+        clock->current = clock->current.addSecs(10); // the next recording gets a name of its own
+        ASSERT_TRUE(waitUntil([&] { return !gsa.empty(); }, SpeechRecognizer::TimeoutMs + 10000));
+        grownKb = Memory::peakKb() - before;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(certError.empty()) << certError;
@@ -143,20 +163,8 @@ TEST_F(HttpsService, HostileRepliesEndInAFailureThatSaysWhy)
         const QString other = url(otherPort);
         QStringList answer = c.answer;
         answer.replaceInStrings("OTHER", other);
-        const int port = startServerWith(QStringList{"--save", dir.filePath("uploaded.flac")} + answer);
-        ASSERT_GT(port, 0);
-        qputenv("DTMFSCOPE_RECOGNIZE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(port));
-        createWith(trustingClient());
-        dtmf->setTriggerOff_Record_Sound(true);
-        dtmf->setTriggerOff_Record_Sound_Recognize(true);
-        gsa.clear();
-
-        Memory::resetPeak();
-        const long before = Memory::residentKb();
-        tonePassage(2);
-        clock->current = clock->current.addSecs(10); // the next recording gets a name of its own
-        ASSERT_TRUE(waitUntil([&] { return !gsa.empty(); }, SpeechRecognizer::TimeoutMs + 10000));
-        const long grownKb = Memory::peakKb() - before;
+        long grownKb = 0;
+        ASSERT_NO_FATAL_FAILURE(recognizeOnePassage(answer, grownKb));
 
         ASSERT_EQ(failures.size(), 1) << failures.join("; ").toStdString();
         for (QString text : c.expected)
@@ -188,20 +196,8 @@ TEST_F(HttpsService, OversizedAndCompressedRepliesStayBounded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int port = startServerWith(QStringList{"--save", dir.filePath("uploaded.flac")} + c.answer);
-        ASSERT_GT(port, 0);
-        qputenv("DTMFSCOPE_RECOGNIZE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(port));
-        createWith(trustingClient());
-        dtmf->setTriggerOff_Record_Sound(true);
-        dtmf->setTriggerOff_Record_Sound_Recognize(true);
-        gsa.clear();
-
-        Memory::resetPeak();
-        const long before = Memory::residentKb();
-        tonePassage(2);
-        clock->current = clock->current.addSecs(10);
-        ASSERT_TRUE(waitUntil([&] { return !gsa.empty(); }, SpeechRecognizer::TimeoutMs + 10000));
-        const long grownKb = Memory::peakKb() - before;
+        long grownKb = 0;
+        ASSERT_NO_FATAL_FAILURE(recognizeOnePassage(c.answer, grownKb));
 
         EXPECT_EQ(failures.size(), c.expected.isEmpty() ? 0 : 1) << failures.join("; ").toStdString();
         for (const QString& text : c.expected)
