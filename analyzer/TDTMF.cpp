@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <cstdlib>
@@ -170,6 +171,15 @@ bool TDTMF::captureOpen() const
     return devices_.input && devices_.input->isOpen() && !captureLost_;
 }
 
+// The device delivers 8-bit unsigned sound; its 16-bit form is the byte as the high half.
+static TSoundPiece WidenCapture(const std::uint8_t* data, std::size_t count)
+{
+    auto wide = std::make_shared<std::vector<std::int16_t>>(count);
+    for (std::size_t i = 0; i < count; ++i)
+        (*wide)[i] = std::int16_t((int(data[i]) - 128) * 256);
+    return wide;
+}
+
 void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
 {
     lastCaptureMs_ = deviceClock_.elapsed();
@@ -181,6 +191,8 @@ void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
     }
     if (!hearing_ && count > 0)
         reportHearing(true);
+    if (count > 0 && isSignalConnected(QMetaMethod::fromSignal(&TDTMF::SoundCaptured)))
+        emit SoundCaptured(this, WidenCapture(data, count));
     // The stream is cut into consecutive blocks so that nothing captured is lost. A failing
     // block (a handler's exception) is reported and capture goes on with the next one: an
     // exception must not cross the Qt event loop.
