@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "compute_spectrogram.h"
 #include "dtmf_receiver.h"
-#include "mapped_wav_source.h"
+#include "wav_file_source.h"
 #include "parallel_for.h"
 #include "spectrogram_picture.h"
 
@@ -213,7 +213,7 @@ int runSpectrogram(const Args& args)
 
     const std::string path = a.operands()[0];
     // A 16-bit WAV file straight from the page cache; anything else through decode's reader.
-    std::unique_ptr<SampleSource> source = path == "-" ? nullptr : MappedWavSource::Open(path);
+    std::unique_ptr<SampleSource> source = path == "-" ? nullptr : WavFileSource::Open(path);
     std::unique_ptr<CaptureStream> opened;
     if (!source) {
         opened = std::make_unique<CaptureStream>(path, CaptureStream::Output::Native);

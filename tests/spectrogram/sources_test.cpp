@@ -1,11 +1,12 @@
-// The sources a spectrogram reads: a mapped 16-bit WAV file gives what the samples in memory
+// The sources a spectrogram reads: a 16-bit WAV file read in pieces gives what the samples in memory
 // give, in any piece size and after a seek; other files are left to a general reader.
-#include "mapped_wav_source.h"
+#include "wav_file_source.h"
 #include "sample_source.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -37,44 +38,58 @@ std::vector<float> ReadAll(SampleSource& s, std::size_t piece)
     return all;
 }
 
-TEST(MappedWavSource, GivesTheSamplesOfTheFileInAnyPiecesAndAfterASeek)
+TEST(WavFileSource, GivesTheSamplesOfTheFileInAnyPiecesAndAfterASeek)
 {
-    // Stereo, long enough that pages are handed back behind the reader (8 MB steps).
+    // Stereo, longer than one piece of the reader, in pieces that do not divide it.
     std::vector<std::int16_t> samples(2 * 3000000);
     for (std::size_t i = 0; i < samples.size(); ++i)
         samples[i] = std::int16_t((i * 7919) % 65536 - 32768);
     for (int format : {SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16}) {
         const std::string path = WriteWav("s16.wav", samples, 2, format);
-        auto mapped = MappedWavSource::Open(path);
-        ASSERT_NE(mapped, nullptr);
-        EXPECT_EQ(mapped->channels(), 2);
-        EXPECT_EQ(mapped->rate(), 44100);
-        EXPECT_EQ(mapped->frames(), 3000000);
+        auto file = WavFileSource::Open(path);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->channels(), 2);
+        EXPECT_EQ(file->rate(), 44100);
+        EXPECT_EQ(file->frames(), 3000000);
         Int16Source memory(samples.data(), 3000000, 2, 44100);
         const std::vector<float> expected = ReadAll(memory, 65536);
-        EXPECT_EQ(ReadAll(*mapped, 65536), expected);
+        EXPECT_EQ(ReadAll(*file, 65536), expected);
         for (std::size_t piece : {std::size_t(1), std::size_t(1000003)}) {
-            ASSERT_TRUE(mapped->seek(0));
-            EXPECT_EQ(ReadAll(*mapped, piece), expected) << piece;
+            ASSERT_TRUE(file->seek(0));
+            EXPECT_EQ(ReadAll(*file, piece), expected) << piece;
         }
-        // Back to pages already handed back.
-        ASSERT_TRUE(mapped->seek(1000));
+        // Back to what was read already.
+        ASSERT_TRUE(file->seek(1000));
         float frame[2];
-        ASSERT_EQ(mapped->read(frame, 1), 1u);
+        ASSERT_EQ(file->read(frame, 1), 1u);
         EXPECT_EQ(frame[0], expected[2000]);
         EXPECT_EQ(frame[1], expected[2001]);
         std::remove(path.c_str());
     }
 }
 
-TEST(MappedWavSource, LeavesOtherFilesToAGeneralReader)
+TEST(WavFileSource, AFileCutShortWhileReadEndsWhereItsSamplesEnd)
+{
+    std::vector<std::int16_t> samples(200000, 1000);
+    const std::string path = WriteWav("cut.wav", samples, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    auto file = WavFileSource::Open(path);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(::truncate(path.c_str(), 44 + 2 * 150000 + 1), 0); // half a sample left at the end
+    const std::vector<float> got = ReadAll(*file, 4096);
+    EXPECT_EQ(got.size(), 150000u);
+    EXPECT_EQ(file->frames(), 150000);
+    EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](float v) { return v == 1000.0f / 32768; }));
+    std::remove(path.c_str());
+}
+
+TEST(WavFileSource, LeavesOtherFilesToAGeneralReader)
 {
     const std::vector<std::int16_t> samples(1000, 5);
     const std::string floats = WriteWav("float.wav", samples, 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     const std::string flac = WriteWav("s16.flac", samples, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
     const std::string u8 = WriteWav("u8.wav", samples, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
     for (const std::string& path : {floats, flac, u8, std::string("/nonexistent.wav"), std::string("/tmp")})
-        EXPECT_EQ(MappedWavSource::Open(path), nullptr) << path;
+        EXPECT_EQ(WavFileSource::Open(path), nullptr) << path;
     for (const std::string& path : {floats, flac, u8})
         std::remove(path.c_str());
 }

@@ -11,11 +11,15 @@ bool Int16Source::seek(long long frame)
 std::size_t Int16Source::read(float* out, std::size_t maxFrames)
 {
     const std::size_t n = std::size_t(std::min<long long>((long long)maxFrames, frames_ - position_));
-    const std::int16_t* in = samples_ + position_ * channels_;
-    for (std::size_t i = 0; i < n * std::size_t(channels_); ++i)
-        out[i] = float(in[i]) * (1.0f / 32768);
+    Int16ToFloat(samples_ + position_ * channels_, n * std::size_t(channels_), out);
     position_ += (long long)n;
     return n;
+}
+
+void Int16ToFloat(const std::int16_t* in, std::size_t count, float* out)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = float(in[i]) * (1.0f / 32768);
 }
 
 void ToMono(const float* in, std::size_t frames, int channels, int channel, float* mono)

@@ -40,6 +40,9 @@ private:
     long long position_ = 0;
 };
 
+// 16-bit samples to full scale 1.
+void Int16ToFloat(const std::int16_t* in, std::size_t count, float* out);
+
 // Mixdown of all channels, or one channel (0 the first).
 enum : int { AllChannels = -1 };
 
