@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-bool Int16Source::seek(long long frame)
+bool SeekableSource::seek(long long frame)
 {
     position_ = std::clamp(frame, 0LL, frames_);
     return true;

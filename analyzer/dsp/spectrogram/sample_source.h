@@ -19,25 +19,36 @@ public:
     virtual std::size_t read(float* interleaved, std::size_t maxFrames) = 0;
 };
 
-// Interleaved 16-bit samples held in memory (a loaded file), read as they are.
-class Int16Source : public SampleSource {
+// A source whose length and format are known when it is opened, and which can be read from
+// any frame on.
+class SeekableSource : public SampleSource {
 public:
-    Int16Source(const std::int16_t* samples, long long frames, int channels, double rate)
-        : samples_(samples), frames_(frames), channels_(channels), rate_(rate)
-    {
-    }
     double rate() const override { return rate_; }
     int channels() const override { return channels_; }
     long long frames() const override { return frames_; }
     bool seek(long long frame) override;
+
+protected:
+    SeekableSource(long long frames, int channels, double rate) : frames_(frames), channels_(channels), rate_(rate)
+    {
+    }
+    long long frames_;
+    int channels_;
+    double rate_;
+    long long position_ = 0; // the next frame read
+};
+
+// Interleaved 16-bit samples held in memory (a loaded file), read as they are.
+class Int16Source : public SeekableSource {
+public:
+    Int16Source(const std::int16_t* samples, long long frames, int channels, double rate)
+        : SeekableSource(frames, channels, rate), samples_(samples)
+    {
+    }
     std::size_t read(float* interleaved, std::size_t maxFrames) override;
 
 private:
     const std::int16_t* samples_;
-    long long frames_;
-    int channels_;
-    double rate_;
-    long long position_ = 0;
 };
 
 // 16-bit samples to full scale 1.

@@ -83,12 +83,6 @@ WavFileSource::~WavFileSource()
         ::close(fd_);
 }
 
-bool WavFileSource::seek(long long frame)
-{
-    position_ = std::clamp(frame, 0LL, frames_);
-    return true;
-}
-
 std::size_t WavFileSource::read(float* out, std::size_t maxFrames)
 {
     const std::size_t frameBytes = 2 * std::size_t(channels_);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class WavFileSource : public SampleSource {
+class WavFileSource : public SeekableSource {
 public:
     // nullptr when `path` is not a 16-bit PCM WAV file (the caller then reads it otherwise;
     // errors opening it are that reader's to report).
@@ -18,23 +18,15 @@ public:
     WavFileSource(const WavFileSource&) = delete;
     WavFileSource& operator=(const WavFileSource&) = delete;
 
-    double rate() const override { return rate_; }
-    int channels() const override { return channels_; }
-    long long frames() const override { return frames_; }
-    bool seek(long long frame) override;
     // Fewer frames than there are left only when the file cannot be read on (cut short or
     // failing): the reader then ends there.
     std::size_t read(float* interleaved, std::size_t maxFrames) override;
 
 private:
-    WavFileSource() = default;
+    WavFileSource() : SeekableSource(0, 1, 0) {}
 
     int fd_ = -1;
     long long dataOffset_ = 0; // of the first sample
-    long long frames_ = 0;
-    int channels_ = 1;
-    double rate_ = 0;
-    long long position_ = 0;
     std::vector<std::int16_t> piece_; // what one pread brought: frames from pieceStart_
     long long pieceStart_ = 0;
     long long pieceFrames_ = 0;
