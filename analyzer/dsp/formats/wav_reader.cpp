@@ -21,15 +21,19 @@ class ByteSource {
 public:
     virtual ~ByteSource() = default;
     virtual bool read(void* dst, std::size_t n) = 0; // exactly n bytes, or false
-    virtual bool skip(std::uint64_t n) = 0;
-    virtual void seek(std::uint64_t position) = 0;
-    virtual std::uint64_t size() const = 0;
-    virtual std::uint64_t position() const = 0;
+    void skip(std::uint64_t n) { pos_ += n; }
+    void seek(std::uint64_t position) { pos_ = position; }
+    std::uint64_t size() const { return size_; }
+    std::uint64_t position() const { return pos_; }
+
+protected:
+    std::uint64_t size_ = 0;
+    std::uint64_t pos_ = 0;
 };
 
 class MemorySource : public ByteSource {
 public:
-    MemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    MemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes) { size_ = size; }
     bool read(void* dst, std::size_t n) override
     {
         if (pos_ > size_ || n > size_ - pos_)
@@ -39,19 +43,9 @@ public:
         pos_ += n;
         return true;
     }
-    bool skip(std::uint64_t n) override
-    {
-        pos_ += n;
-        return true;
-    }
-    void seek(std::uint64_t position) override { pos_ = position; }
-    std::uint64_t size() const override { return size_; }
-    std::uint64_t position() const override { return pos_; }
 
 private:
     const std::uint8_t* bytes_;
-    std::uint64_t size_;
-    std::uint64_t pos_ = 0;
 };
 
 class FileSource : public ByteSource {
@@ -87,14 +81,6 @@ public:
         physical_ = pos_;
         return got == n;
     }
-    bool skip(std::uint64_t n) override
-    {
-        pos_ += n;
-        return true;
-    }
-    void seek(std::uint64_t position) override { pos_ = position; }
-    std::uint64_t size() const override { return size_; }
-    std::uint64_t position() const override { return pos_; }
 
 private:
     // Seeks lazily, so that a skip past the end only fails at the next read.
@@ -115,8 +101,6 @@ private:
     }
 
     std::FILE* file_ = nullptr;
-    std::uint64_t size_ = 0;
-    std::uint64_t pos_ = 0;
     std::uint64_t physical_ = 0;
     std::string error_;
 };
