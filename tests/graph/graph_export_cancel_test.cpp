@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <memory>
+
 namespace {
 
 class AskingGraph : public TGraphM {
@@ -43,6 +45,23 @@ void AddSamples(TGraphM& g, std::size_t n)
     g.Curves()->Add()->SetPoints(std::move(x), std::move(y));
 }
 
+// A graph of `n` samples whose table is being saved through the window's own path.
+struct Saving {
+    QTemporaryDir dir;
+    TGraphM g;
+    QString path;
+    std::unique_ptr<QSignalSpy> done;
+
+    Saving(std::size_t n, const QString& name)
+    {
+        AddSamples(g, n);
+        Render(g);
+        done = std::make_unique<QSignalSpy>(&g, &TGraphM::Exported);
+        path = dir.filePath(name);
+        g.SaveData(path);
+    }
+};
+
 QAction* SaveDataAction(TGraphM& g)
 {
     return g.ContextMenu()->actions().at(1);
@@ -71,13 +90,10 @@ TEST(GraphExportCancel, AnUnfinishedTableLeavesNoFile)
 
 TEST(GraphExportCancel, CancellingTheDialogStopsRemovesAndCloses)
 {
-    QTemporaryDir dir;
-    TGraphM g;
-    AddSamples(g, 6000000);
-    Render(g);
-    QSignalSpy done(&g, &TGraphM::Exported);
-    const QString path = dir.filePath(QStringLiteral("big.csv"));
-    g.SaveData(path);
+    Saving saving(6000000, QStringLiteral("big.csv"));
+    TGraphM& g = saving.g;
+    const QString& path = saving.path;
+    QSignalSpy& done = *saving.done;
     auto* dialog = g.findChild<QProgressDialog*>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitUntil([&] { return QFile(path).size() > 0; }, 5000)) << "writing has begun";
@@ -95,16 +111,12 @@ TEST(GraphExportCancel, CancellingTheDialogStopsRemovesAndCloses)
 
 TEST(GraphExportCancel, AFastTableLeavesNoDialogBehind)
 {
-    QTemporaryDir dir;
-    TGraphM g;
-    AddSamples(g, 2000);
-    Render(g);
-    QSignalSpy done(&g, &TGraphM::Exported);
-    const QString path = dir.filePath(QStringLiteral("small.csv"));
-    g.SaveData(path);
+    Saving saving(2000, QStringLiteral("small.csv"));
+    TGraphM& g = saving.g;
+    QSignalSpy& done = *saving.done;
     ASSERT_TRUE(waitUntil([&] { return done.count() == 1; }, 5000));
     EXPECT_TRUE(done[0][2].toString().isEmpty());
-    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(QFile::exists(saving.path));
     // Past the dialog's minimum duration: it must not come up now, at 0 %.
     QTest::qWait(500);
     auto* dialog = g.findChild<QProgressDialog*>();
