@@ -7,21 +7,15 @@
 #include <stdexcept>
 
 namespace {
-using V8 = float __attribute__((vector_size(32)));
+using fftvec::V8;
 constexpr int L = FrameBatchTransform::Lanes;
 constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 [[gnu::always_inline]] inline V8 Load(const float* p)
 {
-    V8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    return fftvec::Load<V8>(p);
 }
-
-[[gnu::always_inline]] inline void Store(float* p, const V8& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
+using fftvec::Store;
 
 // The frames' samples n and n+1, windowed, as one complex value per lane.
 DTMF_VECTOR_CLONES void Pack(const float* const* frames, const float* window, int M, float* re, float* im)

@@ -23,15 +23,18 @@ namespace fftvec {
 
 using V4 = double __attribute__((vector_size(32)));
 using V4i = long long __attribute__((vector_size(32)));
+// Eight single-precision lanes: the spectrogram transforms eight frames at once.
+using V8 = float __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline V4 Load(const double* p)
+// One vector from (to) `sizeof(V) / sizeof(T)` values in memory, aligned or not.
+template <class V = V4, class T> [[gnu::always_inline]] inline V Load(const T* p)
 {
-    V4 v;
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-[[gnu::always_inline]] inline void Store(double* p, const V4& v)
+template <class V, class T> [[gnu::always_inline]] inline void Store(T* p, const V& v)
 {
     std::memcpy(p, &v, sizeof v);
 }
