@@ -40,21 +40,14 @@ std::string FormContentType(std::string_view boundary)
 std::string BuildFormBody(std::string_view boundary, std::string_view fieldName, std::string_view fileName,
                           std::string_view content)
 {
+    const std::string_view pieces[] = {"--", boundary, "\r\n",
+                                       "content-disposition: form-data; name=\"", fieldName, "\";",
+                                       " filename=\"", fileName, "\"\r\n",
+                                       "Content-Type: audio/x-flac; rate=8000\r\n\r\n", content,
+                                       "\r\n--", boundary, "--\r\n"};
     std::string body;
     body.reserve(content.size() + 2 * boundary.size() + fileName.size() + 200);
-    body += "--";
-    body += boundary;
-    body += "\r\n";
-    body += "content-disposition: form-data; name=\"";
-    body += fieldName;
-    body += "\";";
-    body += " filename=\"";
-    body += fileName;
-    body += "\"\r\n";
-    body += "Content-Type: audio/x-flac; rate=8000\r\n\r\n";
-    body += content;
-    body += "\r\n--";
-    body += boundary;
-    body += "--\r\n";
+    for (std::string_view piece : pieces)
+        body += piece;
     return body;
 }
