@@ -2,7 +2,6 @@
 
 #include "number_format.h"
 #include "signal_loader.h"
-#include "sine_generator.h"
 #include "speech_recognizer.h"
 #include "spectrum.h"
 #include "trigger_recorder.h"
@@ -23,17 +22,14 @@ TDTMF::TDTMF(QObject* owner) : TDTMF(owner, Devices::system()) {}
 
 TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> state)
     : QObject(owner), state_(state ? std::move(state) : std::make_shared<AnalysisState>()),
-      devices_(std::move(devices))
+      devices_(std::move(devices)), sender_(devices_.tone.get(), Reports()),
+      sine_(devices_.stream.get(), state_->Sine, Reports())
 {
     AnalysisState& st = this->state();
     QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
     st.AppDir = QDir::toNativeSeparators(dir + QLatin1Char('/')).toStdString();
     st.SignalFileLines.clear();
 
-    // Plain stores: the module-level copies already hold these values.
-    genSinusFreq_ = 440;
-    genSinusTime_ = 100;
-    genSinusPause_ = 0;
     fftPoint_ = BlockSettings{}.fftSize;
     fftWindow_ = dB_0;
 
@@ -47,9 +43,6 @@ TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> sta
     FrameTimer->setInterval(FrameIntervalMs);
     connect(FrameTimer, &QTimer::timeout, this, &TDTMF::FrameTimerFired);
     FrameTimer->start();
-
-    dtmfVolume_ = 90;
-    dtmfDurationMs_ = 95;
 
     KeyTimer = new QTimer(this);
     KeyTimer->setInterval(310);
@@ -74,9 +67,8 @@ TDTMF::~TDTMF()
 {
     loader_.reset(); // stops a load under way before anything it reports to goes
     CloseCapture();
-    StopTone();
-    if (genSinusStart_)
-        setGenSinus_Start(false);
+    sender_.stop();
+    sine_.stop();
     FinishOpenRecordingOnDestroy();
     FlushNoiseFile();
     delete FrameTimer;
@@ -88,9 +80,33 @@ TDTMF::~TDTMF()
     state().SignalFileLines.clear();
 }
 
+FeatureReports TDTMF::Reports()
+{
+    return {[this](const QString& m) { reportFailure(m); }, [this](const QString& m) { reportNotice(m); }};
+}
+
 void TDTMF::setAbout(const QString&)
 {
     about_ = QString::fromUtf8(AboutText);
+}
+
+void TDTMF::KeyTimerTick()
+{
+    sender_.tick();
+}
+
+void TDTMF::setGenSinus_BitsPerSample(Tbits v)
+{
+    genSinusBits_ = v;
+    sine_.setBits(v == bits8 ? 8 : 16);
+}
+
+void TDTMF::setGenSinus_Start(bool v)
+{
+    if (v)
+        sine_.start(deviceClock_.elapsed());
+    else
+        sine_.stop();
 }
 
 void TDTMF::setFFT_point(int v)

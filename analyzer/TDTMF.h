@@ -6,6 +6,8 @@
 // it hands to its events are shared, immutable snapshots with a version.
 #include "analysis_state.h"
 #include "block_assembler.h"
+#include "key_sender.h"
+#include "sine_output.h"
 #include "platform/devices.h"
 
 #include <QObject>
@@ -24,7 +26,6 @@ struct LoadedSignal;
 // time and in the order it came: for views that need more than the 8-bit blocks' 48 dB (the live
 // spectrogram). Shared and immutable, so that a queued receiver may keep it.
 using TSoundPiece = std::shared_ptr<const std::vector<std::int16_t>>;
-class SineGenerator;
 class TriggerRecorder;
 class SpeechRecognizer;
 
@@ -75,12 +76,12 @@ public:
     QString About() const { return about_; }
     void setAbout(const QString&);
 
-    QString DTMF_keys() const { return dtmfKeys_; }
-    void setDTMF_keys(const QString& keys);
-    int DTMF_volume() const { return dtmfVolume_; }
-    void setDTMF_volume(int v) { dtmfVolume_ = v; }
-    int DTMF_duration_ms() const { return dtmfDurationMs_; }
-    void setDTMF_duration_ms(int v) { dtmfDurationMs_ = v; }
+    QString DTMF_keys() const { return sender_.keys(); }
+    void setDTMF_keys(const QString& keys) { sender_.setKeys(keys); }
+    int DTMF_volume() const { return sender_.volume(); }
+    void setDTMF_volume(int v) { sender_.setVolume(v); }
+    int DTMF_duration_ms() const { return sender_.durationMs(); }
+    void setDTMF_duration_ms(int v) { sender_.setDurationMs(v); }
 
     int FFT_point() const { return fftPoint_; }
     void setFFT_point(int v);
@@ -124,13 +125,14 @@ public:
     // quarter of a second of sound, however short the blocks.
     static constexpr std::size_t NoiseWriteEverySamples = 44100 / 4;
 
-    int GenSinus_Freq() const { return genSinusFreq_; }
-    void setGenSinus_Freq(int v);
-    int GenSinus_Time() const { return genSinusTime_; }
-    void setGenSinus_Time(int v);
-    int GenSinus_Pause() const { return genSinusPause_; }
-    void setGenSinus_Pause(int v);
-    bool GenSinus_Start() const { return genSinusStart_; }
+    int GenSinus_Freq() const { return sine_.frequency(); }
+    void setGenSinus_Freq(int v) { sine_.setFrequency(v); }
+    int GenSinus_Time() const { return sine_.toneMs(); }
+    void setGenSinus_Time(int v) { sine_.setToneMs(v); }
+    int GenSinus_Pause() const { return sine_.pauseMs(); }
+    void setGenSinus_Pause(int v) { sine_.setPauseMs(v); }
+    // The property keeps reading true while the tone is asked for, also when its device failed.
+    bool GenSinus_Start() const { return sine_.asked(); }
     void setGenSinus_Start(bool v);
     Tbits GenSinus_BitsPerSample() const { return genSinusBits_; }
     void setGenSinus_BitsPerSample(Tbits v);
@@ -148,10 +150,11 @@ public:
     bool captureOpen() const;
     // The analysis state: series, levels, detection values, trigger and noise state.
     const AnalysisState& analysis() const { return *state_; }
+    const KeySender& sender() const { return sender_; }
     // Whether a signal file is being read (LoadWavMp3Sharc_path then holds its path).
     bool loading() const;
 
-    static constexpr int ReconnectIntervalMs = 2000;
+    static constexpr int ReconnectIntervalMs = DeviceRetryMs;
     // The pace of the frame ticks (DataOsc, Spektra and the level trigger).
     static constexpr int FrameIntervalMs = 100;
 
@@ -216,7 +219,6 @@ private:
     void WatchDevices();
     void CaptureLost(const QString& message);
     void TryReopenCapture();
-    void WatchSineOutput();
 
     // Noise random-bit generator (TDTMF_noise.cpp).
     void HarvestNoise(const std::uint8_t* data, std::size_t count);
@@ -224,10 +226,6 @@ private:
     void SaveNoiseBlock(const TBSeries& bits);
     void FlushNoiseFile();
     QString NoiseFilePath();
-
-    // DTMF sender (TDTMF_sender.cpp).
-    void StopTone();
-    void PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples);
 
     // Level trigger and recording (TDTMF_trigger.cpp).
     void CheckLevelTrigger();
@@ -268,17 +266,9 @@ private:
     bool captureFlowing_ = false;  // data came since the input was opened
     qint64 lastCaptureMs_ = 0;     // on deviceClock_, when data last came (or capture opened)
     qint64 lastReconnectMs_ = 0;
-    bool sineLost_ = false; // the test tone's device failed and is being tried again
-    qint64 lastSineTryMs_ = 0;
-    bool toneLost_ = false; // the sender's device failed: its return is reported
     QElapsedTimer deviceClock_;
 
     QString about_;
-    QString dtmfKeys_;
-    bool KeysPending = false;
-    bool toneFailureReported_ = false; // a failing tone device is reported once per sequence
-    int dtmfVolume_ = 0;
-    int dtmfDurationMs_ = 0;
     int fftPoint_ = 0;
     int fftNoise_ = 0;
     bool fftCutMinusAmp_ = false;
@@ -298,13 +288,11 @@ private:
     std::vector<std::uint8_t> noisePending_; // saved bits not yet written
     std::size_t noiseSinceWrite_ = 0;        // samples of saved blocks since the last write
     bool noiseWriteDue_ = false;             // the next saved block is written at once
-    int genSinusFreq_ = 0;
-    int genSinusTime_ = 0;
-    int genSinusPause_ = 0;
-    bool genSinusStart_ = false;
     Tbits genSinusBits_ = bits8;
 
-    std::unique_ptr<SineGenerator> sine_;          // TDTMF_sine.cpp
+    FeatureReports Reports();
+    KeySender sender_;
+    SineOutput sine_;
     std::unique_ptr<TriggerRecorder> recorder_;    // TDTMF_trigger.cpp
     std::unique_ptr<SpeechRecognizer> recognizer_; // TDTMF_recognize.cpp
     std::unique_ptr<SignalLoader> loader_;         // TDTMF_files.cpp

@@ -8,7 +8,6 @@
 // way; the sender opens its device for every key, so its failure and return show there.
 #include "TDTMF.h"
 
-#include "sine_generator.h"
 
 namespace {
 
@@ -84,40 +83,8 @@ void TDTMF::WatchDevices()
                 CaptureLost(tr("The recording device delivers no sound."));
         }
     }
-    WatchSineOutput();
-    if (devices_.tone && KeysPending && !toneLost_) {
-        const QString why = devices_.tone->failure();
-        if (!why.isEmpty()) {
-            toneLost_ = true;
-            devices_.tone->stop();
-            reportFailure(tr("The playback device stopped: %1. DTMF keys are not sent.").arg(why));
-        }
-    }
-}
-
-void TDTMF::WatchSineOutput()
-{
-    if (!genSinusStart_ || !devices_.stream || !sine_)
-        return;
-    const qint64 now = deviceClock_.elapsed();
-    if (!sineLost_) {
-        const QString why = sine_->running() ? devices_.stream->failure() : QString();
-        if (why.isEmpty())
-            return;
-        sine_->stop();
-        sineLost_ = true;
-        lastSineTryMs_ = now;
-        reportFailure(
-            tr("The playback device stopped: %1. The test tone waits for it to come back.").arg(why));
-        return;
-    }
-    if (now - lastSineTryMs_ < ReconnectIntervalMs)
-        return;
-    lastSineTryMs_ = now;
-    if (sine_->start(state().Sine.GenBits)) {
-        sineLost_ = false;
-        reportNotice(tr("The playback device is back: the test tone plays again."));
-    }
+    sine_.watch(deviceClock_.elapsed());
+    sender_.watch();
 }
 
 void TDTMF::SelectRecordingDevice(const QString& name)
@@ -146,12 +113,5 @@ void TDTMF::SelectPlaybackDevice(const QString& name)
     if (!devices_.stream)
         return;
     devices_.stream->setDeviceName(name);
-    if (sine_ && sine_->running()) {
-        sine_->stop();
-        if (!sine_->start(state().Sine.GenBits)) {
-            sineLost_ = true;
-            lastSineTryMs_ = deviceClock_.elapsed();
-            reportFailure(tr("The playback device could not be opened: the test tone is off."));
-        }
-    }
+    sine_.deviceChanged(deviceClock_.elapsed());
 }

@@ -383,10 +383,10 @@ TEST(TwoComponents, EachAnalysesItsOwnSoundAndKeepsItsOwnState)
 
     make(b); // a second component leaves the first as it was
     EXPECT_EQ(a.dtmf->analysis().NoiseBits->B.size(), bitsOfA);
-    EXPECT_EQ(a.dtmf->analysis().KeyPosition, 1);
+    EXPECT_EQ(a.dtmf->sender().position(), 1);
     EXPECT_EQ(a.dtmf->analysis().Sine.GenFreq.load(), 1000);
     EXPECT_EQ(b.dtmf->analysis().Sine.GenFreq.load(), 440);
-    EXPECT_EQ(b.dtmf->analysis().KeyPosition, 0);
+    EXPECT_EQ(b.dtmf->sender().position(), 0);
     EXPECT_TRUE(b.dtmf->analysis().NoiseBits->B.empty());
 
     b.input->feed(AsBytes(TwoBinTones(40, 69, 40))); // 861 + 1486 Hz: key 9 of the table

@@ -58,11 +58,11 @@ TEST_F(Sender, PlaysOneKeyPerTickWithSilentSlotsAndEndsOneTickLater)
     EXPECT_EQ(tone->plays[0].bitsPerSample, 8);
     EXPECT_EQ(lastSamples(), KeyBuffer('1'));
     EXPECT_EQ(dtmf->DTMF_keys(), "1x2"); // the whole text while it is sent
-    EXPECT_EQ(dtmf->analysis().KeyPosition, 1);
+    EXPECT_EQ(dtmf->sender().position(), 1);
 
     dtmf->KeyTimerTick(); // 'x' is no key
     EXPECT_EQ(plays(), 1u);
-    EXPECT_EQ(dtmf->analysis().KeyPosition, 2);
+    EXPECT_EQ(dtmf->sender().position(), 2);
 
     dtmf->KeyTimerTick();
     ASSERT_EQ(plays(), 2u);
@@ -72,11 +72,11 @@ TEST_F(Sender, PlaysOneKeyPerTickWithSilentSlotsAndEndsOneTickLater)
     dtmf->KeyTimerTick(); // the end: nothing plays, the text is emptied
     EXPECT_EQ(plays(), 2u);
     EXPECT_EQ(dtmf->DTMF_keys(), "");
-    EXPECT_EQ(dtmf->analysis().KeyPosition, 0);
+    EXPECT_EQ(dtmf->sender().position(), 0);
 
     dtmf->KeyTimerTick(); // idle
     EXPECT_EQ(plays(), 2u);
-    EXPECT_EQ(dtmf->analysis().KeyPosition, 0);
+    EXPECT_EQ(dtmf->sender().position(), 0);
     EXPECT_TRUE(failures.isEmpty());
 }
 
@@ -121,7 +121,7 @@ TEST_F(Sender, NewTextKeepsThePosition)
         } else {
             EXPECT_EQ(plays(), before);
             EXPECT_EQ(dtmf->DTMF_keys(), "");
-            EXPECT_EQ(dtmf->analysis().KeyPosition, 0);
+            EXPECT_EQ(dtmf->sender().position(), 0);
             // Idle again: a new text starts from its first character.
             dtmf->setDTMF_keys("5");
             dtmf->KeyTimerTick();
@@ -136,7 +136,7 @@ TEST_F(Sender, EmptyTextWhileIdleStartsNothing)
     dtmf->setDTMF_keys("");
     dtmf->KeyTimerTick();
     EXPECT_EQ(plays(), 0u);
-    EXPECT_EQ(dtmf->analysis().KeyPosition, 0);
+    EXPECT_EQ(dtmf->sender().position(), 0);
 }
 
 TEST_F(Sender, VolumeAndDurationAreReadForEveryKey)
@@ -190,7 +190,7 @@ TEST_F(Sender, WithoutAToneDeviceTheSequenceStillRunsToItsEnd)
         dtmf->KeyTimerTick();
     EXPECT_EQ(failures.size(), 1);
     EXPECT_EQ(dtmf->DTMF_keys(), "");
-    EXPECT_EQ(dtmf->analysis().KeyPosition, 0);
+    EXPECT_EQ(dtmf->sender().position(), 0);
 }
 
 TEST_F(Sender, DestructionStopsTheTone)

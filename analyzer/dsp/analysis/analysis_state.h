@@ -42,9 +42,8 @@ struct AnalysisState {
     TStat NoiseStats;
     NoiseAccumulators Noise;
 
-    // DTMF sender: 1-based position of the key sent last, 0 when no sequence runs.
-    int KeyPosition = 0;
-
+    // What the sine generator's audio thread reads: kept with the state, so that a component
+    // made on a state finds the tone as the last one left it.
     SineSettings Sine;
     TriggerState Trigger;
 
