@@ -174,6 +174,8 @@ void TForm1::CreatePanel2Controls()
     rb3 = new QRadioButton(QStringLiteral("ГСЧ"), Panel1);
     rb3->setToolTip(
         QStringLiteral("Аппаратно-программный генератор случайных чисел на основе звуковой карты"));
+    rb4 = new QRadioButton(QStringLiteral("спектрограмма"), Panel1);
+    rb4->setToolTip(QStringLiteral("Уровень по времени и частоте: живой звук за последние секунды или весь загруженный файл"));
     // The trigger box takes the row's right end (it cannot go into the caption bar), so the
     // three buttons sit closer together than at 8, 137 and 199.
     Panel1->setStyleSheet(QStringLiteral("QRadioButton { spacing: 4px; }"));
@@ -183,8 +185,6 @@ void TForm1::CreatePanel2Controls()
         x += rb->width() + 2;
     }
     // The fourth mode has no room beside the trigger box: a row of its own.
-    rb4 = new QRadioButton(QStringLiteral("спектрограмма"), Panel1);
-    rb4->setToolTip(QStringLiteral("Уровень по времени и частоте: живой звук за последние секунды или весь загруженный файл"));
     rb4->setGeometry(5, 4 + 17 + 2, rb4->sizeHint().width(), 17);
 
     Memo1 = new QPlainTextEdit(Panel2);

@@ -8,6 +8,8 @@
 #include "GraphicsM.h"
 #include "TDTMF.h"
 #include "Unit1.h"
+#include "compute_spectrogram.h"
+#include "mapped_wav_source.h"
 #include "spectrogram_view.h"
 #include "wav_builder.h"
 #include "platform/fakes/fake_audio_input.h"
@@ -39,7 +41,8 @@ QString wavPath;
 struct Figures {
     double loadMs = 0, firstPictureMs = 0, wholeMs = 0, maxStallMs = 0, rawReadMs = 0;
     double zoomDrawMs = 0, zoomDetailMs = 0, scrollDrawMs = 0, scrollDetailMs = 0, zoomStallMs = 0;
-    double peakMb = 0, baseMb = 0, tilesMb = 0;
+    double peakMb = 0, baseMb = 0, tilesMb = 0, libraryMs = 0;
+    int plotWidth = 0;
 } fig;
 
 double StatusMb(const char* field)
@@ -136,6 +139,7 @@ void BM_AnHourInTheSpectrogram(benchmark::State& state)
         QCoreApplication::processEvents();
         w.Graph->repaint();
         fig.wholeMs = Ms(clock);
+        fig.plotWidth = w.Graph->PlotWidth();
         fig.maxStallMs = stall;
 
         // A zoom: drawn at once from the whole file's tiles, then in detail.
@@ -168,6 +172,27 @@ void BM_AnHourInTheSpectrogram(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AnHourInTheSpectrogram)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same columns straight from the library on one thread, without the window: what the
+// window's tiles cost on top of the transforms themselves.
+void BM_TheLibraryAlone(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        auto source = MappedWavSource::Open(QFile::encodeName(wavPath).toStdString());
+        if (!source) {
+            state.SkipWithError("the file cannot be mapped");
+            return;
+        }
+        SpectrogramBuilder b(SpectrogramTiles::SettingsFor(FrequencyScale::Linear), source->rate(),
+                             SpectrogramRange{0, source->frames(), std::max(1, fig.plotWidth)});
+        ComputeSpectrogram(*source, b);
+        fig.libraryMs = Ms(clock);
+        state.SetIterationTime(fig.libraryMs / 1000);
+    }
+}
+BENCHMARK(BM_TheLibraryAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadTheFileRaw(benchmark::State& state)
 {
@@ -203,10 +228,11 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\n%d s of 44.1 kHz 16-bit sound in the spectrogram mode:\n", seconds);
-    std::printf("  load (\"load signal\")        %8.1f ms  (reading the file raw: %.1f ms)\n", fig.loadMs, fig.rawReadMs);
+    std::printf("  load (\"load signal\")        %8.1f ms  (the component's own load; reading the file raw: %.1f ms)\n", fig.loadMs, fig.rawReadMs);
     std::printf("  first picture after load    %8.1f ms  (goal 300 ms)\n", fig.firstPictureMs);
-    std::printf("  whole file, every sample    %8.1f ms  (goal 1500 ms; %.2f x reading it raw)\n", fig.wholeMs,
-                fig.rawReadMs > 0 ? fig.wholeMs / fig.rawReadMs : 0.0);
+    std::printf("  whole file, every sample    %8.1f ms  (goal 1500 ms; %.2f x the library alone on one thread, "
+                "%.1f ms, at %d columns)\n",
+                fig.wholeMs, fig.libraryMs > 0 ? fig.wholeMs / fig.libraryMs : 0.0, fig.libraryMs, fig.plotWidth);
     std::printf("  longest event-loop wait     %8.1f ms  (goal 50 ms), %.1f ms during zoom and scroll\n",
                 fig.maxStallMs, fig.zoomStallMs);
     std::printf("  zoom x8: drawn %.1f ms (goal 100 ms), in full detail %.1f ms\n", fig.zoomDrawMs, fig.zoomDetailMs);
