@@ -201,9 +201,10 @@ void SpectrogramView::SetLogFrequency(bool on)
     }
 }
 
-void SpectrogramView::SetKeyMarks(std::vector<GraphMark> marks)
+void SpectrogramView::SetKeyMarks(std::vector<GraphMark> marks, double nowSeconds)
 {
     keyMarks_ = std::move(marks);
+    marksOffset_ = std::isfinite(nowSeconds) ? LiveNow() - nowSeconds : 0;
     if (file_.isEmpty())
         UpdateLiveMarks();
     else
@@ -322,7 +323,7 @@ void SpectrogramView::ShowLiveColumns(int fresh)
 void SpectrogramView::UpdateLiveMarks()
 {
     // Live marks roll with the picture: now is 0 s.
-    const double now = LiveNow();
+    const double now = LiveNow() - marksOffset_;
     std::vector<GraphMark> shown;
     for (const GraphMark& m : keyMarks_)
         if (m.End - now >= -liveSeconds_)
@@ -448,7 +449,7 @@ void SpectrogramView::StartExport(bool picture, const QString& path)
         r.bands = std::make_shared<FrequencyBands>(l.bands());
         r.secondsPerColumn = l.columnSeconds();
         r.startSeconds = -r.columns * r.secondsPerColumn;
-        r.keys = KeySpans(-LiveNow());
+        r.keys = KeySpans(marksOffset_ - LiveNow());
     } else {
         emit Exported(path, QStringLiteral("спектрограмма пуста"));
         return;

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -66,8 +67,9 @@ public:
     bool LogFrequency() const { return scale_ == FrequencyScale::Logarithmic; }
 
     // DTMF keys to draw as spans: Start and End in seconds of the file, or, live, in seconds of
-    // LiveNow()'s time base (they roll with the picture).
-    void SetKeyMarks(std::vector<GraphMark> marks);
+    // captured sound, rolling with the picture. Live marks are in LiveNow()'s time base, or in
+    // any other that counts the same captured sound when `nowSeconds` says where "now" is in it.
+    void SetKeyMarks(std::vector<GraphMark> marks, double nowSeconds = std::nan(""));
     const std::vector<GraphMark>& KeyMarks() const { return keyMarks_; }
     MarksLayer* Marks() const { return marks_; }
     ImageLayer* Image() const;
@@ -111,6 +113,7 @@ private:
     bool active_ = false;
     FrequencyScale scale_ = FrequencyScale::Linear;
     std::vector<GraphMark> keyMarks_;
+    double marksOffset_ = 0; // live: LiveNow() minus "now" in the marks' time base
 
     // live
     int liveColumnSamples_ = 2048;

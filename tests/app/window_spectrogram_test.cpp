@@ -90,6 +90,14 @@ TEST_F(WindowTest, LiveSoundRollsIntoTheSpectrogramAndLeavingTheModeBringsTheSpe
     view->SetKeyMarks({GraphMark{now - 0.2, now - 0.1, QStringLiteral("5")}});
     ASSERT_EQ(view->Marks()->Marks().size(), 1u);
     EXPECT_NEAR(view->Marks()->Marks()[0].Start, -0.2, 1e-9);
+    // In a time base of its own (a receiver that started earlier), with its "now" given.
+    view->SetKeyMarks({GraphMark{100.5, 100.7, QStringLiteral("9")}}, 101.0);
+    ASSERT_EQ(view->Marks()->Marks().size(), 1u);
+    EXPECT_NEAR(view->Marks()->Marks()[0].Start, -0.5, 1e-9);
+    const long long made = view->Live()->columnsMade();
+    input->feed(TwoToneBlock(770, 1336));
+    ASSERT_TRUE(waitUntil([&] { return view->Live()->columnsMade() > made; }, 5000));
+    EXPECT_NEAR(view->Marks()->Marks()[0].Start, -0.5 - 2048 / 44100.0, 1e-9) << "it rolls with the picture";
 
     // Back to the spectrum: the layers leave, the spectrum is drawn on its own axis again.
     form->rb1->setChecked(true);
