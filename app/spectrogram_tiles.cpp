@@ -285,7 +285,7 @@ void SpectrogramTiles::Compute(Work& w)
 void SpectrogramTiles::Notify()
 {
     if (!notified_.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { emit Updated(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
 }
 
 void SpectrogramTiles::Refresh()
@@ -304,6 +304,7 @@ void SpectrogramTiles::Refresh()
         }
         t.painted = std::max(t.painted, done);
     }
+    emit Updated();
     if (!Busy())
         emit Idle();
 }

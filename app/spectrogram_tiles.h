@@ -85,11 +85,9 @@ public:
     std::size_t CachedBytes() const;
     int CachedTiles() const { return int(tiles_.size()); }
 
-    // Takes the columns the worker has finished into the tiles' pictures (the Updated handler).
-    void Refresh();
-
 signals:
-    // New columns are ready (coalesced: one signal until Refresh has taken them).
+    // New columns are in the tiles' pictures (coalesced: one signal for all the worker finished
+    // since the last).
     void Updated();
     // A tile could not be computed (a read error): why.
     void Failed(const QString& message);
@@ -126,6 +124,8 @@ private:
     void WorkerLoop();
     void Compute(Work& w);
     void Notify();
+    // Takes the columns the worker has finished into the tiles' pictures.
+    void Refresh();
     void StopWorker();
 
     QString path_;

@@ -385,7 +385,6 @@ void SpectrogramView::ViewMoved(double lo, double hi, int pixels)
 
 void SpectrogramView::ShowFileTiles()
 {
-    tiles_->Refresh();
     if (active_ && tiles_->IsOpen())
         image_->SetTiles(tiles_->TilesOver(0, tiles_->Seconds()));
 }
