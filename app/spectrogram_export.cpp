@@ -41,7 +41,8 @@ bool ComputeColumns(const SpectrogramExportRequest& r, Columns& out, std::atomic
     out.bands = std::make_shared<FrequencyBands>(builder.bands());
     out.levels.resize(std::size_t(builder.columnsDone()) * bands);
     for (int c = 0; c < builder.columnsDone(); ++c) {
-        std::copy(builder.column(c), builder.column(c) + bands, out.levels.begin() + std::ptrdiff_t(c * bands));
+        std::copy(builder.column(c), builder.column(c) + bands,
+                  out.levels.begin() + std::ptrdiff_t(c * bands));
         out.starts.push_back(builder.columnStartSeconds(c));
     }
     out.endSeconds = double(r.first + r.length) / rate;
@@ -79,7 +80,8 @@ bool WriteTable(QSaveFile& file, const Columns& c, std::atomic<bool>& cancelled,
 
 SpectrogramExport::SpectrogramExport(SpectrogramExportRequest request, QWidget* owner)
 {
-    dialog_ = new QProgressDialog(QStringLiteral("Сохранение спектрограммы…"), QStringLiteral("Отмена"), 0, 1000, owner);
+    dialog_ = new QProgressDialog(QStringLiteral("Сохранение спектрограммы…"), QStringLiteral("Отмена"), 0,
+                                  1000, owner);
     dialog_->setMinimumDuration(300);
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);

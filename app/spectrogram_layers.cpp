@@ -34,7 +34,8 @@ void ColourBarLayer::Paint(QPainter& p, const LayerCanvas& canvas) const
     // Under the key strip, on a light card so that its scale reads over any colour.
     const QRect bar(plot.right() - labels - 12, plot.top() + MarksLayer::StripHeight + 6 + fm.height() / 2, 8,
                     height);
-    const QRect card(bar.left() - 4, bar.top() - fm.height() / 2 - 2, labels + 14, height + 2 * fm.height() + 4);
+    const QRect card(bar.left() - 4, bar.top() - fm.height() / 2 - 2, labels + 14,
+                     height + 2 * fm.height() + 4);
     p.save();
     p.setOpacity(0.85);
     p.fillRect(card, Qt::white);

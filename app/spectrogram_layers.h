@@ -12,7 +12,10 @@ public:
 
     // Hears of each new visible X window (lo, hi) and plot width, from the graph's painting
     // passes (not the navigator's).
-    void setViewWatcher(std::function<void(double lo, double hi, int pixels)> watcher) { watcher_ = std::move(watcher); }
+    void setViewWatcher(std::function<void(double lo, double hi, int pixels)> watcher)
+    {
+        watcher_ = std::move(watcher);
+    }
     void Paint(QPainter& p, const LayerCanvas& canvas) const override;
 
 private:

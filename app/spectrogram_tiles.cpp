@@ -106,7 +106,8 @@ std::shared_ptr<SpectrogramTiles::Work> SpectrogramTiles::MakeWork(Key key) cons
     w->samplesPerColumn = static_cast<long long>(BaseColumnSamples) << key.level;
     w->first = key.index * TileColumns * w->samplesPerColumn;
     const long long left = frames_ - w->first;
-    w->columns = int(std::min<long long>(TileColumns, (left + w->samplesPerColumn - 1) / w->samplesPerColumn));
+    w->columns =
+        int(std::min<long long>(TileColumns, (left + w->samplesPerColumn - 1) / w->samplesPerColumn));
     w->bands = bands_->count();
     w->levels.resize(std::size_t(w->columns) * std::size_t(w->bands));
     return w;
@@ -119,8 +120,10 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
     const int k = LevelFor(t0, t1, pixels);
     const long long tileSamples = (static_cast<long long>(BaseColumnSamples) << k) * TileColumns;
     const long long last = (frames_ - 1) / tileSamples;
-    const long long i0 = std::clamp<long long>((long long)std::floor(t0 * rate_ / double(tileSamples)), 0, last);
-    const long long i1 = std::clamp<long long>((long long)std::floor(t1 * rate_ / double(tileSamples)), i0, last);
+    const long long i0 =
+        std::clamp<long long>((long long)std::floor(t0 * rate_ / double(tileSamples)), 0, last);
+    const long long i1 =
+        std::clamp<long long>((long long)std::floor(t1 * rate_ / double(tileSamples)), i0, last);
     // Nearest the middle of the view first.
     std::vector<Key> needed;
     for (long long i = i0; i <= i1; ++i)
@@ -132,7 +135,9 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
     if (needed == lastNeeded_)
         return;
     lastNeeded_ = needed;
-    const auto isNeeded = [&](const Key& key) { return std::find(needed.begin(), needed.end(), key) != needed.end(); };
+    const auto isNeeded = [&](const Key& key) {
+        return std::find(needed.begin(), needed.end(), key) != needed.end();
+    };
 
     std::vector<std::shared_ptr<Work>> queue;
     {
@@ -157,7 +162,8 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
         if (it == tiles_.end()) {
             Tile t;
             t.work = MakeWork(key);
-            t.pixels = std::make_shared<std::vector<quint32>>(std::size_t(t.work->columns) * std::size_t(t.work->bands), 0u);
+            t.pixels = std::make_shared<std::vector<quint32>>(
+                std::size_t(t.work->columns) * std::size_t(t.work->bands), 0u);
             it = tiles_.emplace(key, std::move(t)).first;
             queue.push_back(it->second.work);
         } else if (it->second.work->done.load() < it->second.work->columns && !it->second.work->cancelled) {
@@ -265,14 +271,16 @@ void SpectrogramTiles::Compute(Work& w)
     } catch (const std::exception& e) {
         w.cancelled = true;
         const QString message = QString::fromLocal8Bit(e.what());
-        QMetaObject::invokeMethod(this, [this, message] { emit Failed(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit Failed(message); }, Qt::QueuedConnection);
     }
 }
 
 void SpectrogramTiles::Notify()
 {
     if (!notified_.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { Refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Refresh(); }, Qt::QueuedConnection);
 }
 
 void SpectrogramTiles::Refresh()
@@ -303,11 +311,12 @@ std::vector<ImageTile> SpectrogramTiles::TilesOver(double t0, double t1) const
         return out;
     for (const auto& [key, t] : tiles_) {
         const Work& w = *t.work;
-        const double x0 = double(w.first) / rate_, x1 = double(w.first + w.samplesPerColumn * w.columns) / rate_;
+        const double x0 = double(w.first) / rate_,
+                     x1 = double(w.first + w.samplesPerColumn * w.columns) / rate_;
         if (x1 < t0 || x0 > t1 || t.painted == 0)
             continue;
-        out.push_back(ImageTile{SharedBufferImage(t.pixels, w.columns, w.bands, 0, w.columns), x0, x1, AxisBottom(*bands_),
-                                AxisTop(*bands_)});
+        out.push_back(ImageTile{SharedBufferImage(t.pixels, w.columns, w.bands, 0, w.columns), x0, x1,
+                                AxisBottom(*bands_), AxisTop(*bands_)});
     }
     return out;
 }

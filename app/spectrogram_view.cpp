@@ -30,9 +30,8 @@ SpectrogramView::SpectrogramView(TGraphM* graph, QObject* parent) : QObject(pare
     bar_ = new ColourBarLayer(SpectrogramTiles::TopDb, SpectrogramTiles::RangeDb, this);
     tiles_ = new SpectrogramTiles(this);
     connect(tiles_, &SpectrogramTiles::Updated, this, &SpectrogramView::ShowFileTiles);
-    connect(tiles_, &SpectrogramTiles::Failed, this, [this](const QString& why) {
-        emit Failure(QStringLiteral("Спектрограмма файла: %1").arg(why));
-    });
+    connect(tiles_, &SpectrogramTiles::Failed, this,
+            [this](const QString& why) { emit Failure(QStringLiteral("Спектрограмма файла: %1").arg(why)); });
     settle_ = new QTimer(this);
     settle_->setSingleShot(true);
     settle_->setInterval(SettleMs);
@@ -49,7 +48,8 @@ SpectrogramView::SpectrogramView(TGraphM* graph, QObject* parent) : QObject(pare
         if (!map.X.Usable())
             return;
         const int y0 = int(map.Y.ToPixel(graph_->ViewMinY())), y1 = int(map.Y.ToPixel(graph_->ViewMaxY()));
-        graph_->ZoomToBox(QPoint(int(map.X.ToPixel(start - margin)), y0), QPoint(int(map.X.ToPixel(end + margin)), y1));
+        graph_->ZoomToBox(QPoint(int(map.X.ToPixel(start - margin)), y0),
+                          QPoint(int(map.X.ToPixel(end + margin)), y1));
     });
 
     AskFileName = [this](const QString& caption, const QString& filter, const QString& suffix) {
@@ -64,8 +64,9 @@ SpectrogramView::SpectrogramView(TGraphM* graph, QObject* parent) : QObject(pare
         QMenu* menu = graph_->ContextMenu();
         actions_ << menu->addSeparator();
         actions_ << menu->addAction(QStringLiteral("Сохранить спектрограмму (PNG)…"), this, [this] {
-            const QString path = AskFileName(QStringLiteral("Сохранить спектрограмму"),
-                                             QStringLiteral("Изображение PNG (*.png)"), QStringLiteral("png"));
+            const QString path =
+                AskFileName(QStringLiteral("Сохранить спектрограмму"),
+                            QStringLiteral("Изображение PNG (*.png)"), QStringLiteral("png"));
             if (!path.isEmpty())
                 ExportPicture(path);
         });
@@ -136,8 +137,8 @@ void SpectrogramView::Attach()
     graph_->setXTitle(QStringLiteral("время, с"));
     graph_->setShowCoordinates(true);
     image_->Clear();
-    for (GraphLayer* layer : {static_cast<GraphLayer*>(image_.data()), static_cast<GraphLayer*>(marks_.data()),
-                              static_cast<GraphLayer*>(bar_.data())})
+    for (GraphLayer* layer : {static_cast<GraphLayer*>(image_.data()),
+                              static_cast<GraphLayer*>(marks_.data()), static_cast<GraphLayer*>(bar_.data())})
         graph_->AddLayer(layer);
     graph_->setNavigatorLayer(image_);
 }
@@ -145,8 +146,9 @@ void SpectrogramView::Attach()
 void SpectrogramView::Detach()
 {
     graph_->setNavigatorLayer(nullptr);
-    for (GraphLayer* layer : {static_cast<GraphLayer*>(image_.data()), static_cast<GraphLayer*>(marks_.data()),
-                              static_cast<GraphLayer*>(bar_.data())}) {
+    for (GraphLayer* layer :
+         {static_cast<GraphLayer*>(image_.data()), static_cast<GraphLayer*>(marks_.data()),
+          static_cast<GraphLayer*>(bar_.data())}) {
         graph_->RemoveLayer(layer);
         layer->setParent(this);
     }
@@ -222,14 +224,16 @@ QString SpectrogramView::Describe(double t, double y) const
         bands = &live_->bands();
         const long long c = live_->columnsMade() + (long long)std::floor(t / live_->columnSeconds());
         if (c >= live_->oldestHeld() && c < live_->columnsMade())
-            level = live_->column(c)[SpectrogramTiles::BandOf(*bands, SpectrogramTiles::HzOfAxisY(scale_, y))];
+            level =
+                live_->column(c)[SpectrogramTiles::BandOf(*bands, SpectrogramTiles::HzOfAxisY(scale_, y))];
     }
     if (!level)
         return {};
-    QString text = QStringLiteral("уровень: %1 дБ").arg(*level <= SpectrogramBuilder::FloorDb ? QStringLiteral("-∞")
-                                                                                                : Number(*level, 1));
+    QString text = QStringLiteral("уровень: %1 дБ")
+                       .arg(*level <= SpectrogramBuilder::FloorDb ? QStringLiteral("-∞") : Number(*level, 1));
     if (scale_ == FrequencyScale::Logarithmic)
-        text.prepend(QStringLiteral("частота: %1 Гц\n").arg(Number(SpectrogramTiles::HzOfAxisY(scale_, y), 0)));
+        text.prepend(
+            QStringLiteral("частота: %1 Гц\n").arg(Number(SpectrogramTiles::HzOfAxisY(scale_, y), 0)));
     return text;
 }
 
@@ -276,7 +280,8 @@ void SpectrogramView::StartLive()
     const int capacity = int(std::ceil(liveSeconds_ * CaptureSampleRate / liveColumnSamples_));
     live_ = std::make_unique<RollingSpectrogram>(SpectrogramTiles::SettingsFor(scale_), CaptureSampleRate,
                                                  liveColumnSamples_, capacity);
-    ring_ = std::make_shared<std::vector<quint32>>(std::size_t(capacity) * std::size_t(live_->bands().count()), 0u);
+    ring_ = std::make_shared<std::vector<quint32>>(
+        std::size_t(capacity) * std::size_t(live_->bands().count()), 0u);
 }
 
 void SpectrogramView::FeedLive(const TSoundPiece& piece)
@@ -301,8 +306,8 @@ void SpectrogramView::ShowLiveColumns(int fresh)
         const float* levels = r.column(c);
         const int slot = r.slotOf(c);
         for (int b = 0; b < bands; ++b)
-            px[std::size_t(bands - 1 - b) * std::size_t(capacity) + std::size_t(slot)] =
-                table[std::size_t(LevelToColourIndex(levels[b], SpectrogramTiles::TopDb, SpectrogramTiles::RangeDb))];
+            px[std::size_t(bands - 1 - b) * std::size_t(capacity) + std::size_t(slot)] = table[std::size_t(
+                LevelToColourIndex(levels[b], SpectrogramTiles::TopDb, SpectrogramTiles::RangeDb))];
     }
     // The ring in time order: from the oldest column's slot to the end, then from slot 0.
     const double w = r.columnSeconds(), y0 = SpectrogramTiles::AxisBottom(r.bands()),
@@ -397,7 +402,8 @@ std::vector<SpectrogramKeySpan> SpectrogramView::KeySpans(double shift) const
     std::vector<SpectrogramKeySpan> spans;
     for (const GraphMark& m : keyMarks_)
         if (!m.Label.isEmpty())
-            spans.push_back(SpectrogramKeySpan{m.Start + shift, m.End + shift, char(m.Label.at(0).toLatin1())});
+            spans.push_back(
+                SpectrogramKeySpan{m.Start + shift, m.End + shift, char(m.Label.at(0).toLatin1())});
     return spans;
 }
 

@@ -228,18 +228,23 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
 
     std::printf("\n%d s of 44.1 kHz 16-bit sound in the spectrogram mode:\n", seconds);
-    std::printf("  load (\"load signal\")        %8.1f ms  (the component's own load; reading the file raw: %.1f ms)\n", fig.loadMs, fig.rawReadMs);
+    std::printf("  load (\"load signal\")        %8.1f ms  (the component's own load; reading the file raw: "
+                "%.1f ms)\n",
+                fig.loadMs, fig.rawReadMs);
     std::printf("  first picture after load    %8.1f ms  (goal 300 ms)\n", fig.firstPictureMs);
-    std::printf("  whole file, every sample    %8.1f ms  (goal 1500 ms; %.2f x the library alone on one thread, "
-                "%.1f ms, at %d columns)\n",
-                fig.wholeMs, fig.libraryMs > 0 ? fig.wholeMs / fig.libraryMs : 0.0, fig.libraryMs, fig.plotWidth);
+    std::printf(
+        "  whole file, every sample    %8.1f ms  (goal 1500 ms; %.2f x the library alone on one thread, "
+        "%.1f ms, at %d columns)\n",
+        fig.wholeMs, fig.libraryMs > 0 ? fig.wholeMs / fig.libraryMs : 0.0, fig.libraryMs, fig.plotWidth);
     std::printf("  longest event-loop wait     %8.1f ms  (goal 50 ms), %.1f ms during zoom and scroll\n",
                 fig.maxStallMs, fig.zoomStallMs);
-    std::printf("  zoom x8: drawn %.1f ms (goal 100 ms), in full detail %.1f ms\n", fig.zoomDrawMs, fig.zoomDetailMs);
-    std::printf("  scroll by half a view: drawn %.1f ms (goal 100 ms), in full detail %.1f ms\n", fig.scrollDrawMs,
-                fig.scrollDetailMs);
-    std::printf("  cached tiles %.1f MB (bound %.0f MB); peak resident %.1f MB (goal 400 MB; window before the "
-                "load %.1f MB)\n",
-                fig.tilesMb, double(SpectrogramTiles::MemoryBound) / (1024 * 1024), fig.peakMb, fig.baseMb);
+    std::printf("  zoom x8: drawn %.1f ms (goal 100 ms), in full detail %.1f ms\n", fig.zoomDrawMs,
+                fig.zoomDetailMs);
+    std::printf("  scroll by half a view: drawn %.1f ms (goal 100 ms), in full detail %.1f ms\n",
+                fig.scrollDrawMs, fig.scrollDetailMs);
+    std::printf(
+        "  cached tiles %.1f MB (bound %.0f MB); peak resident %.1f MB (goal 400 MB; window before the "
+        "load %.1f MB)\n",
+        fig.tilesMb, double(SpectrogramTiles::MemoryBound) / (1024 * 1024), fig.peakMb, fig.baseMb);
     return 0;
 }

@@ -117,8 +117,9 @@ protected:
         form->dialogAnswer = path;
         form->CheckBox2->click();
         ASSERT_TRUE(waitUntil([&] { return !form->Analyzer->loading(); }, 20000));
-        ASSERT_TRUE(waitUntil([&] { return form->Spectrogram->Tiles()->IsOpen() && !form->Spectrogram->Tiles()->Busy(); },
-                              20000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return form->Spectrogram->Tiles()->IsOpen() && !form->Spectrogram->Tiles()->Busy(); },
+            20000));
         QCoreApplication::processEvents();
     }
     QTemporaryDir dir;
@@ -151,7 +152,8 @@ TEST_F(WindowFileSpectrogramTest, AFileIsDrawnWholeFromItsOwnSamplesAndTheHintTe
     g->ZoomTime(4);
     QImage img(g->size(), QImage::Format_RGB32);
     g->PaintTo(img);
-    ASSERT_TRUE(waitUntil([&] { return view->Tiles()->CachedTiles() > before && !view->Tiles()->Busy(); }, 5000));
+    ASSERT_TRUE(
+        waitUntil([&] { return view->Tiles()->CachedTiles() > before && !view->Tiles()->Busy(); }, 5000));
     EXPECT_NEAR(HintLevel(*view, g->ViewMinX() + 0.01, 1000), -50, 1.5);
 
     // The logarithmic axis: Y in lg Hz, the hint names the frequency.

@@ -9,7 +9,8 @@ RollingSpectrogram::RollingSpectrogram(const SpectrogramSettings& settings, doub
     : columnSamples_(columnSamples), capacity_(capacity)
 {
     if (columnSamples < 1 || capacity < 1)
-        throw std::invalid_argument("a rolling spectrogram needs columns of at least one sample and room for one");
+        throw std::invalid_argument(
+            "a rolling spectrogram needs columns of at least one sample and room for one");
     builder_ = std::make_unique<SpectrogramBuilder>(settings, rate, SpectrogramRange{0, columnSamples, 0});
     ring_.assign(std::size_t(capacity) * std::size_t(builder_->bands().count()), SpectrogramBuilder::FloorDb);
 }
