@@ -6,6 +6,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 void SpectrogramImageLayer::Paint(QPainter& p, const LayerCanvas& canvas) const
 {
     ImageLayer::Paint(p, canvas);
@@ -41,5 +43,40 @@ void ColourBarLayer::Paint(QPainter& p, const LayerCanvas& canvas) const
     p.fillRect(card, Qt::white);
     p.setOpacity(1);
     PaintColourBar(p, bar, topDb_, rangeDb_);
+    p.restore();
+}
+
+void FrequencyLabelsLayer::setShown(bool shown)
+{
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    emit Changed();
+}
+
+void FrequencyLabelsLayer::Paint(QPainter& p, const LayerCanvas& canvas) const
+{
+    if (!shown_ || canvas.Overview || !canvas.Map.Y.Usable())
+        return;
+    const QRect plot = canvas.Plot;
+    const QFontMetrics fm(p.font());
+    p.save();
+    for (double decade = 1; decade <= 1e5; decade *= 10) {
+        for (double step : {1.0, 2.0, 5.0}) {
+            const double hz = decade * step;
+            const double y = canvas.Map.Y.ToPixel(std::log10(hz));
+            if (y < plot.top() + fm.height() || y > plot.bottom() - fm.height() / 2)
+                continue;
+            const QString text =
+                hz >= 1000 ? QStringLiteral("%1 кГц").arg(hz / 1000) : QStringLiteral("%1 Гц").arg(hz);
+            const QRect box(plot.left() + 6, int(y) - fm.height() / 2, fm.horizontalAdvance(text) + 4,
+                            fm.height());
+            p.setPen(QColor(255, 255, 255, 160));
+            p.drawLine(plot.left(), int(y), plot.left() + 5, int(y));
+            p.fillRect(box, QColor(0, 0, 0, 110));
+            p.setPen(Qt::white);
+            p.drawText(box, Qt::AlignCenter, text);
+        }
+    }
     p.restore();
 }

@@ -37,3 +37,16 @@ public:
 private:
     float topDb_, rangeDb_;
 };
+
+// On the logarithmic frequency axis (values in lg Hz), the frequencies themselves: labels in Hz
+// at 1, 2 and 5 times each power of ten, inside the plot's left edge.
+class FrequencyLabelsLayer : public GraphLayer {
+    Q_OBJECT
+public:
+    using GraphLayer::GraphLayer;
+    void setShown(bool shown);
+    void Paint(QPainter& p, const LayerCanvas& canvas) const override;
+
+private:
+    bool shown_ = false;
+};

@@ -28,6 +28,7 @@ SpectrogramView::SpectrogramView(TGraphM* graph, QObject* parent) : QObject(pare
     image_->setViewWatcher([this](double lo, double hi, int pixels) { ViewMoved(lo, hi, pixels); });
     marks_ = new MarksLayer(this);
     bar_ = new ColourBarLayer(SpectrogramTiles::TopDb, SpectrogramTiles::RangeDb, this);
+    hzLabels_ = new FrequencyLabelsLayer(this);
     tiles_ = new SpectrogramTiles(this);
     connect(tiles_, &SpectrogramTiles::Updated, this, &SpectrogramView::ShowFileTiles);
     connect(tiles_, &SpectrogramTiles::Failed, this,
@@ -137,8 +138,9 @@ void SpectrogramView::Attach()
     graph_->setXTitle(QStringLiteral("время, с"));
     graph_->setShowCoordinates(true);
     image_->Clear();
-    for (GraphLayer* layer : {static_cast<GraphLayer*>(image_.data()),
-                              static_cast<GraphLayer*>(marks_.data()), static_cast<GraphLayer*>(bar_.data())})
+    for (GraphLayer* layer :
+         {static_cast<GraphLayer*>(image_.data()), static_cast<GraphLayer*>(marks_.data()),
+          static_cast<GraphLayer*>(bar_.data()), static_cast<GraphLayer*>(hzLabels_.data())})
         graph_->AddLayer(layer);
     graph_->setNavigatorLayer(image_);
 }
@@ -148,7 +150,7 @@ void SpectrogramView::Detach()
     graph_->setNavigatorLayer(nullptr);
     for (GraphLayer* layer :
          {static_cast<GraphLayer*>(image_.data()), static_cast<GraphLayer*>(marks_.data()),
-          static_cast<GraphLayer*>(bar_.data())}) {
+          static_cast<GraphLayer*>(bar_.data()), static_cast<GraphLayer*>(hzLabels_.data())}) {
         graph_->RemoveLayer(layer);
         layer->setParent(this);
     }
@@ -179,6 +181,7 @@ void SpectrogramView::ApplyRanges()
     graph_->setMinYValue(std::min(y0, graph_->MinYValue()));
     graph_->setMaxYValue(y1);
     graph_->setMinYValue(y0);
+    hzLabels_->setShown(scale_ == FrequencyScale::Logarithmic);
     graph_->setYTitle(scale_ == FrequencyScale::Linear ? QStringLiteral("частота, Гц")
                                                        : QStringLiteral("lg частоты, Гц"));
     graph_->ShowAll();

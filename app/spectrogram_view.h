@@ -26,6 +26,7 @@
 #include <vector>
 
 class ColourBarLayer;
+class FrequencyLabelsLayer;
 class QAction;
 class QTimer;
 class SpectrogramExport;
@@ -108,6 +109,7 @@ private:
     QPointer<SpectrogramImageLayer> image_;
     QPointer<MarksLayer> marks_;
     QPointer<ColourBarLayer> bar_;
+    QPointer<FrequencyLabelsLayer> hzLabels_;
     QPointer<TDTMF> analyzer_;
     QMetaObject::Connection soundConnection_;
     bool active_ = false;
