@@ -10,6 +10,7 @@
 #include "number_format.h"
 #include "number_separators.h"
 #include "shape.h"
+#include "spectrogram_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -85,6 +87,7 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     }
     PlaceChildren();
     Graph->ShowNavigator(true);
+    CreateSpectrogram();
 
     DeviceMenu::applyRemembered(devices, *failures_);
     Analyzer = new TDTMF(nullptr, std::move(devices));
@@ -94,6 +97,8 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     // A failure of the constructor (no recording device) reaches Failure from the event loop,
     // after this connection.
     ConnectAnalyzer();
+    Spectrogram->SetSoundSource(Analyzer);
+    Spectrogram->SetLiveColumnSamples(Analyzer->FFT_point());
 
     ConnectControls();
     spChange();
@@ -119,11 +124,13 @@ void TForm1::ConnectAnalyzer()
     connect(Analyzer, &TDTMF::FileLoadProgress, this,
             [this](TDTMF*, const QString&, int percent) { loadProgress_->progress(percent); });
     connect(Analyzer, &TDTMF::FileLoaded, this,
-            [this](TDTMF*, const QString&, bool ok) {
+            [this](TDTMF*, const QString& path, bool ok) {
                 loadProgress_->finished();
                 // A new file starts at the whole view, not at the last one's zoom.
-                if (ok)
+                if (ok) {
                     Graph->ShowAll();
+                    Spectrogram->SetFile(path);
+                }
             });
 }
 
@@ -148,6 +155,38 @@ void TForm1::ConnectControls()
     connect(CheckBox4, &QCheckBox::toggled, this, guarded(&TForm1::CheckBox4Click));
     connect(CheckBox5, &QCheckBox::toggled, this, guarded(&TForm1::CheckBox5Click));
     connect(CheckBox6, &QCheckBox::toggled, this, guarded(&TForm1::CheckBox6Click));
+    connect(rb4, &QRadioButton::toggled, this, [this](bool on) {
+        try {
+            SpectrogramChosen(on);
+        } catch (const std::exception& e) {
+            failures_->report(QString::fromLocal8Bit(e.what()));
+        }
+    });
+}
+
+void TForm1::CreateSpectrogram()
+{
+    Spectrogram = new SpectrogramView(Graph, this);
+    connect(Spectrogram, &SpectrogramView::Failure, this, [this](const QString& message) { failures_->report(message); });
+    connect(Spectrogram, &SpectrogramView::Exported, this, [this](const QString& path, const QString& error) {
+        const QString where = QDir::toNativeSeparators(path);
+        if (error.isEmpty())
+            failures_->inform(QStringLiteral("Сохранено: %1").arg(where));
+        else
+            failures_->report(QStringLiteral("Не удаётся сохранить %1: %2").arg(where, error));
+    });
+}
+
+void TForm1::SpectrogramChosen(bool on)
+{
+    if (!Graph || !Spectrogram)
+        return;
+    // The curves give way to the picture; the next block of another mode sets its own ranges.
+    if (on)
+        for (int i = 0; i < Graph->Curves()->Count(); ++i)
+            Graph->Curves()->Items(i)->Clear();
+    shown_ = Shown{};
+    Spectrogram->SetActive(on);
 }
 
 QString TForm1::PanelText(int index) const
@@ -231,6 +270,8 @@ void TForm1::FreeRunTimeObjects()
 {
     delete Analyzer;
     Analyzer = nullptr;
+    delete Spectrogram; // takes its layers out of the graph
+    Spectrogram = nullptr;
     delete Graph;
     Graph = nullptr;
 }
@@ -281,6 +322,8 @@ void TForm1::CheckBox2Click()
     // The recording device stays open; only the analysis of its blocks stops. Live analysis
     // back on drops a load under way.
     Analyzer->setStartRealTime(!CheckBox2->isChecked());
+    // Live sound again, or a new file coming: the last file's spectrogram stops.
+    Spectrogram->SetFile(QString());
     if (!CheckBox2->isChecked()) {
         loadProgress_->finished();
         return;

@@ -21,6 +21,7 @@ class DeviceMenu;
 class LoadProgressView;
 class MemoBatch;
 class ReportPace;
+class SpectrogramView;
 class QCheckBox;
 class QFileDialog;
 class QFrame;
@@ -57,6 +58,7 @@ public:
     // --- run-time objects --------------------------------------------------------------------
     TDTMF* Analyzer = nullptr; // freed by FormCloseQuery
     TGraphM* Graph = nullptr;  // freed by FormCloseQuery, after Analyzer
+    SpectrogramView* Spectrogram = nullptr; // the spectrogram mode; freed before the graph
     bool TriggerIndicator = false;
 
     // --- controls ------------------------------------------------------------------------------
@@ -67,6 +69,7 @@ public:
     QRadioButton* rb1 = nullptr;
     QRadioButton* rb2 = nullptr;
     QRadioButton* rb3 = nullptr;
+    QRadioButton* rb4 = nullptr; // "спектрограмма"
     QPlainTextEdit* Memo1 = nullptr;
     TShape* ind1 = nullptr;
     TShape* ind2 = nullptr;
@@ -142,6 +145,8 @@ private:
     void CreateStatusBar();
     void ConnectControls();
     void ConnectAnalyzer();
+    void CreateSpectrogram();
+    void SpectrogramChosen(bool on);
     void AppendMemoLines(const QString& lines);
     void PlaceChildren();
     void FitMinimumSize();

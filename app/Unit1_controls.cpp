@@ -26,6 +26,8 @@
 namespace {
 
 constexpr int Panel2DesignHeight = TForm1::DesignClientHeight - TForm1::StatusBarHeight; // 280
+// The display-mode rows: three buttons beside the trigger box, the spectrogram's below them.
+constexpr int Panel1Height = 44;
 constexpr std::array<int, 4> PanelWidths{275, 115, 165, 50};
 
 void MakeWhite(QWidget* w)
@@ -165,13 +167,15 @@ void TForm1::CreatePanel2Controls()
     Panel1 = new QFrame(Panel2);
     Panel1->setFrameStyle(QFrame::NoFrame);
     MakeWhite(Panel1);
-    lay.add(Panel1, QRect(1, 1, inner, 27), leftTopRight);
+    lay.add(Panel1, QRect(1, 1, inner, Panel1Height), leftTopRight);
     rb1 = new QRadioButton(QStringLiteral("анализатор спектра"), Panel1);
     rb1->setChecked(true);
     rb2 = new QRadioButton(QStringLiteral("осцилл"), Panel1);
     rb3 = new QRadioButton(QStringLiteral("ГСЧ"), Panel1);
     rb3->setToolTip(
         QStringLiteral("Аппаратно-программный генератор случайных чисел на основе звуковой карты"));
+    rb4 = new QRadioButton(QStringLiteral("спектрограмма"), Panel1);
+    rb4->setToolTip(QStringLiteral("Уровень по времени и частоте: живой звук за последние секунды или весь загруженный файл"));
     // The trigger box takes the row's right end (it cannot go into the caption bar), so the
     // three buttons sit closer together than at 8, 137 and 199.
     Panel1->setStyleSheet(QStringLiteral("QRadioButton { spacing: 4px; }"));
@@ -180,6 +184,8 @@ void TForm1::CreatePanel2Controls()
         rb->setGeometry(x, 4, rb->sizeHint().width(), 17);
         x += rb->width() + 2;
     }
+    // The fourth mode has no room beside the trigger box: a row of its own.
+    rb4->setGeometry(5, 4 + 17 + 2, rb4->sizeHint().width(), 17);
 
     Memo1 = new QPlainTextEdit(Panel2);
     Memo1->setFrameStyle(QFrame::NoFrame);
@@ -187,7 +193,7 @@ void TForm1::CreatePanel2Controls()
     Memo1->setMaximumBlockCount(MemoLineLimit);
     memoLines_ = new MemoBatch([this](const QString& lines) { AppendMemoLines(lines); }, this);
     noisePace_ = new ReportPace([this] { ShowNoiseReport(); }, this);
-    lay.add(Memo1, QRect(1, 28, inner, 130), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
+    lay.add(Memo1, QRect(1, Panel1Height + 1, inner, 158 - Panel1Height - 1), Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
 
     // Level bar: a white frame with the lime bar inside.
     ind1 = new TShape(Panel2);

@@ -4,6 +4,8 @@
 # of one core) and resident memory over SECONDS, first while listening to silence, then while a DTMF
 # key (5: 770 + 1336 Hz) sounds without a break.
 #   scripts/window-cost.sh [SECONDS (default 30)]     (BUILD_DIR=build by default; build first)
+# MODE=spectrogram measures the window in its spectrogram mode (clicked in the mode row first);
+# by default it stays in the spectrum mode it starts in.
 # SOUND_SERVER=pipewire measures it on PipeWire (see start-audio.sh; PulseAudio by default).
 # SECONDS is rounded up to whole 5-second slices.
 set -euo pipefail
@@ -41,8 +43,18 @@ start_xvfb 1280x800
 
 QT_QPA_PLATFORM=xcb "$app" 2>/dev/null &
 app_pid=$!
-timeout 20 xdotool search --sync --onlyvisible --name "Декодер-кодер DTMF" >/dev/null
+window=$(timeout 20 xdotool search --sync --onlyvisible --name "Декодер-кодер DTMF" | head -1)
 sleep 3 # settle: fonts, the first blocks, the navigator
+case ${MODE:-spectrum} in
+  spectrum) ;;
+  spectrogram)
+    # The button under the mode row's first: 250 pixels of panel at the right, 5 in, 23 down.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH - 250 + 20)) 31 click 1
+    sleep 2 ;;
+  *) echo "unknown MODE ${MODE} (spectrum, spectrogram)" >&2; exit 2 ;;
+esac
+echo "mode: ${MODE:-spectrum}"
 
 ticks=$(getconf CLK_TCK)
 cpu_time() { awk '{print $14 + $15}' "/proc/$app_pid/stat"; }
