@@ -1,6 +1,6 @@
 #include "spectrogram_source.h"
 
-#include "mapped_wav_source.h"
+#include "wav_file_source.h"
 
 #include <sndfile.h>
 
@@ -30,8 +30,8 @@ private:
 
 std::unique_ptr<SampleSource> OpenSpectrogramSource(const std::string& path, std::string& error)
 {
-    if (auto mapped = MappedWavSource::Open(path))
-        return mapped;
+    if (auto wav = WavFileSource::Open(path))
+        return wav;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {

@@ -1,6 +1,6 @@
 #pragma once
 // The samples of a file for its spectrogram, read from the file itself at its own rate and
-// sample width: a 16-bit WAV file mapped from the page cache, anything libsndfile reads (other
+// sample width: a 16-bit WAV file read in pieces, anything libsndfile reads (other
 // WAV, FLAC, OGG, MP3) decoded block by block. Nothing is held whole.
 #include "sample_source.h"
 

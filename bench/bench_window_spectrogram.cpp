@@ -9,7 +9,7 @@
 #include "TDTMF.h"
 #include "Unit1.h"
 #include "compute_spectrogram.h"
-#include "mapped_wav_source.h"
+#include "wav_file_source.h"
 #include "spectrogram_view.h"
 #include "wav_builder.h"
 #include "platform/fakes/fake_audio_input.h"
@@ -180,7 +180,7 @@ void BM_TheLibraryAlone(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto source = MappedWavSource::Open(QFile::encodeName(wavPath).toStdString());
+        auto source = WavFileSource::Open(QFile::encodeName(wavPath).toStdString());
         if (!source) {
             state.SkipWithError("the file cannot be mapped");
             return;
