@@ -94,6 +94,9 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     // A failure of the constructor (no recording device) reaches Failure from the event loop,
     // after this connection.
     ConnectAnalyzer();
+    // After the analyzer's FileLoaded handler (which gives the status bar back) and before the
+    // controls' handlers (a new load drops the last file's keys before it starts).
+    CreateKeyTimeline();
 
     ConnectControls();
     spChange();
