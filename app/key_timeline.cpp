@@ -167,8 +167,8 @@ void KeyTimeline::scanFile(const QString& path)
             std::vector<float> samples(1 << 16);
             double peak = 0, energy = 0;
             long long count = 0;
-            // Keys go to the window a few times a second, not one by one.
-            auto lastPost = std::chrono::steady_clock::now();
+            // Keys go to the window a few times a second, not one by one; the first at once.
+            auto lastPost = std::chrono::steady_clock::time_point{};
             const auto flush = [&](bool force) {
                 const auto now = std::chrono::steady_clock::now();
                 if (batch.empty() || (!force && now - lastPost < std::chrono::milliseconds(250)))
