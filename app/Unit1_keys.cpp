@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 
 #include <algorithm>
 
@@ -118,8 +119,17 @@ KeyListWindow* TForm1::OpenKeyList()
     if (!KeyList) {
         KeyList = new KeyListWindow(Keys, this);
         connect(KeyList, &KeyListWindow::KeyChosen, this, &TForm1::GoToKey);
-        // Beside the main window, where the navigator does not usually go.
-        KeyList->move(frameGeometry().topRight() + QPoint(8, 0));
+        // Beside the main window (to the right, where the navigator does not usually go),
+        // kept on the screen.
+        QPoint at = frameGeometry().topRight() + QPoint(8, 0);
+        if (const QScreen* s = screen()) {
+            const QRect avail = s->availableGeometry();
+            if (at.x() + KeyList->width() > avail.right())
+                at.setX(frameGeometry().left() - 8 - KeyList->width());
+            at.setX(std::clamp(at.x(), avail.left(), std::max(avail.left(), avail.right() - KeyList->width())));
+            at.setY(std::clamp(at.y(), avail.top(), std::max(avail.top(), avail.bottom() - KeyList->height())));
+        }
+        KeyList->move(at);
     }
     KeyList->show();
     KeyList->raise();

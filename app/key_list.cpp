@@ -32,14 +32,16 @@ KeyListWindow::KeyListWindow(KeyTimeline* timeline, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    // Rows as tall as a line of text, columns sharing the window's width: three short numbers.
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto* copy = new QPushButton(QStringLiteral("Копировать"), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(caption_);
     layout->addWidget(table_);
     layout->addWidget(copy);
-    resize(300, 320);
+    resize(360, 320);
 
     auto* copyKeys = new QAction(this);
     copyKeys->setShortcut(QKeySequence::Copy);
