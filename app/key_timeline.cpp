@@ -60,6 +60,7 @@ struct KeyTimeline::Live {
     std::vector<float> samples;
     std::vector<DtmfEvent> events;
     long long sounding = -1; // index in keys_ of the key still down
+    long long heard = 0;     // samples fed since listen()
 };
 
 KeyTimeline::KeyTimeline(QObject* parent) : QObject(parent) {}
@@ -108,6 +109,7 @@ void KeyTimeline::feed(const std::vector<std::int16_t>& samples)
     if (source_ != Source::Live || !live_ || samples.empty())
         return;
     Live& l = *live_;
+    l.heard += (long long)samples.size();
     l.samples.resize(samples.size());
     std::transform(samples.begin(), samples.end(), l.samples.begin(),
                    [](std::int16_t s) { return float(s) / 32768.0f; });
@@ -132,12 +134,20 @@ void KeyTimeline::feed(const std::vector<std::int16_t>& samples)
     emit Changed();
 }
 
+double KeyTimeline::now() const
+{
+    return live_ ? double(live_->heard) / CaptureSampleRate : 0.0;
+}
+
 std::vector<GraphMark> KeyTimeline::marks() const
 {
     std::vector<GraphMark> out;
     out.reserve(keys_.size());
-    for (const TimelineKey& k : keys_)
-        out.push_back({k.start, k.start + k.duration, QString(QLatin1Char(k.key))});
+    const double heard = now();
+    for (const TimelineKey& k : keys_) {
+        const double end = k.duration > 0 || source_ != Source::Live ? k.start + k.duration : std::max(k.start, heard);
+        out.push_back({k.start, end, QString(QLatin1Char(k.key))});
+    }
     return out;
 }
 

@@ -56,6 +56,9 @@ public:
     const std::vector<TimelineKey>& keys() const { return keys_; }
     // The keys as labelled spans in seconds (a live key still sounding reaches to now).
     std::vector<GraphMark> marks() const;
+    // Live: seconds of sound heard since listen(), on the clock of the keys' times (a rolling
+    // view puts its right edge here). 0 otherwise.
+    double now() const;
     // The file's own level, known once its scan has ended well.
     const FileLevel& level() const { return level_; }
     // The file's rate and channel count as read (for the oscillogram's sample axis), known

@@ -232,8 +232,13 @@ TEST(KeyTimelineTest, LiveKeysCountFromListenAndEndWhenTheirTonesEnd)
     for (std::size_t at = 0; at < pcm.size(); at += 1764) {
         t.feed(std::vector<std::int16_t>(pcm.begin() + std::ptrdiff_t(at),
                                          pcm.begin() + std::ptrdiff_t(std::min(pcm.size(), at + 1764))));
-        sawSounding = sawSounding || (!t.keys().empty() && t.keys().back().duration == 0);
+        if (!sawSounding && !t.keys().empty() && t.keys().back().duration == 0) {
+            sawSounding = true;
+            // A key still sounding is a span up to what has been heard so far.
+            EXPECT_DOUBLE_EQ(t.marks().back().End, t.now());
+        }
     }
+    EXPECT_DOUBLE_EQ(t.now(), double(pcm.size()) / 44100);
     t.feed(std::vector<std::int16_t>(44100, 0)); // quiet after the last key
     EXPECT_TRUE(sawSounding); // a key is listed while it sounds
     EXPECT_GE(changed.count(), 2);
