@@ -132,7 +132,7 @@ void TForm1::AnalyzerDataOsc(TDTMF*, const TYSnapshot& series)
 {
     if ((!rb2->isChecked() && !rb3->isChecked()) || !Graph || !Analyzer || !series)
         return;
-    const std::size_t n = series->Y.size();
+    const std::size_t n = series->Count();
     // FFT_point for live blocks; a loaded file's waveform runs to its last sample, so that zoom
     // and pan reach all of it.
     Graph->setMaxXValue(std::max(double(Analyzer->FFT_point()), n > 0 ? double(n - 1) : 0.0));
@@ -153,7 +153,8 @@ void TForm1::AnalyzerDataOsc(TDTMF*, const TYSnapshot& series)
     // By reference: a loaded hour of sound is drawn from the component's own samples and the
     // envelope made with them.
     const MinMaxEnvelope* envelope = series->Envelope.Empty() ? nullptr : &series->Envelope;
-    osc->SetSeries(TCurveSeries{series, nullptr, 0, 1, series->Y.data(), n, envelope});
+    const std::int16_t* pcm = series->Pcm.empty() ? nullptr : series->Pcm.data();
+    osc->SetSeries(TCurveSeries{series, nullptr, 0, 1, pcm ? nullptr : series->Y.data(), n, envelope, pcm});
     shown_ = Shown{ShownMode::Oscillogram, series.get(), series->Version, 0};
     ShowKeyMarks();
 }
