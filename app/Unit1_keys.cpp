@@ -53,14 +53,26 @@ void TForm1::CreateKeyTimeline()
             Keys->listen();
         ShowKeyMarks();
     });
-    connect(Analyzer, &TDTMF::FileLoaded, this, [this](TDTMF*, const QString& path, bool ok) {
+    // The keys are looked for while the file is read (from its first progress report on), so
+    // that both are done at about the same time.
+    const auto scanning = [this](const QString& path) {
+        return Keys->source() == KeyTimeline::Source::File && Keys->path() == path;
+    };
+    connect(Analyzer, &TDTMF::FileLoadProgress, this, [this, scanning](TDTMF*, const QString& path, int) {
+        if (CheckBox2->isChecked() && TDTMF::IsSoundFileName(path) && !scanning(path))
+            Keys->scanFile(path);
+    });
+    connect(Analyzer, &TDTMF::FileLoaded, this, [this, scanning](TDTMF*, const QString& path, bool ok) {
         if (!ok || !CheckBox2->isChecked() || !TDTMF::IsSoundFileName(path)) {
-            Keys->clear();
+            Keys->clear(); // also a scan of a file that could not be loaded: one failure is enough
             return;
         }
         fileShown_ = true;
-        Keys->scanFile(path);
+        if (!scanning(path))
+            Keys->scanFile(path);
         ShowFileLevel();
+        if (!Keys->scanning())
+            KeyScanFinished(Keys->failure().isEmpty()); // it ended before the load
     });
 }
 
