@@ -173,6 +173,23 @@ TEST_F(WindowKeyTimelineTest, TheListShowsTheKeysAndAClickOnOneOrOnItsSpanMovesT
     EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 3);
 }
 
+TEST_F(WindowKeyTimelineTest, AFileThatCannotBeLoadedHasNoKeysAndOneFailure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("broken.wav"));
+    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << std::string(100000, 'x');
+    form->rb2->setChecked(true);
+    form->dialogAnswer = path;
+    form->CheckBox2->click();
+    ASSERT_TRUE(waitUntil([&] { return !form->Analyzer->loading(); }, 20000));
+    EXPECT_EQ(form->Keys->source(), KeyTimeline::Source::None);
+    EXPECT_FALSE(form->Keys->scanning());
+    EXPECT_FALSE(form->FileShown());
+    waitUntil([] { return false; }, 200); // a scan's failure would arrive now
+    EXPECT_EQ(form->Failures().pending(), 0);
+    EXPECT_FALSE(form->Failures().shown().contains(QStringLiteral("Клавиши файла"))) << form->Failures().shown().toStdString();
+}
+
 TEST_F(WindowKeyTimelineTest, LiveKeysAreListedFromTheCapturedSound)
 {
     test_signals::KeySignal s;
