@@ -85,7 +85,7 @@ void KeyTimeline::clear()
 {
     cancelScan();
     live_.reset();
-    const bool had = !keys_.empty();
+    const bool had = !keys_.empty() || source_ != Source::None;
     keys_.clear();
     source_ = Source::None;
     path_.clear();
@@ -102,6 +102,7 @@ void KeyTimeline::listen()
     clear();
     source_ = Source::Live;
     live_ = std::make_unique<Live>();
+    emit Changed();
 }
 
 void KeyTimeline::feed(const std::vector<std::int16_t>& samples)
@@ -161,6 +162,7 @@ void KeyTimeline::scanFile(const QString& path)
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     cancelled_ = cancelled;
     const std::string fileName = QFile::encodeName(path).toStdString();
+    emit Changed(); // a new source, no keys yet
 
     worker_ = std::thread([this, generation, cancelled, fileName] {
         const auto post = [this](auto f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };

@@ -6,7 +6,8 @@
 //
 // One source at a time: a new file scan cancels the one under way (its results are dropped),
 // listen() and clear() cancel it too. Changed() says that keys() changed; a file's keys come in
-// batches while the scan goes on, so the list grows without waiting for the end.
+// batches while the scan goes on, so the list grows without waiting for the end; a new source
+// says so too.
 #include "marks_layer.h"
 
 #include <QObject>
