@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -88,8 +89,18 @@ void TDTMF::AnalyseLoadedSound(LoadedSignal& loaded)
 {
     AnalysisState& st = state();
     st.FrameSamples.assign(std::move(loaded.samples));
+    const TYSeries& samples = *st.FrameSamples;
+    // The transform reads the first samples only: those of a file held at 16 bits go on the
+    // live scale for it.
+    std::vector<double> head;
+    if (!samples.Pcm.empty()) {
+        head.resize(std::size_t(ChooseTransformLength(samples.Pcm.size(), st.Settings.fftSize)));
+        std::transform(samples.Pcm.begin(), samples.Pcm.begin() + std::ptrdiff_t(head.size()), head.begin(),
+                       HighByteOf);
+    }
     // Channels stay interleaved, as one signal at channels x the rate.
-    AnalyseSpectrum(st.FrameSamples->Y, st.Settings, double(loaded.sampleRate) * loaded.channels,
+    AnalyseSpectrum(samples.Pcm.empty() ? samples.Y : head, st.Settings,
+                    double(loaded.sampleRate) * loaded.channels,
                     {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
 }
 

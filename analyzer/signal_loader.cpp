@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <exception>
 
 SignalLoader::SignalLoader(QObject* context, Progress progress, Done done)
@@ -101,9 +102,18 @@ void SignalLoader::Load(LoadedSignal& r, const std::atomic<bool>& cancelled,
         r.spectrumY = std::move(spectrum.Y);
     } else if (r.path.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) {
         TWavInfo info;
-        if (!LoadWavSamples(fileName, info, samples, progress, r.maxSamples)) {
+        std::vector<std::int16_t>& pcm = r.samples.Pcm;
+        // A whole file is read at 16 bits; a short one then goes on the live scale as doubles,
+        // like the part of a file read for its analysis alone.
+        if (r.maxSamples == SIZE_MAX ? !LoadWavSamples16(fileName, info, pcm, progress)
+                                     : !LoadWavSamples(fileName, info, samples, progress, r.maxSamples)) {
             r.error = info.Error;
             return;
+        }
+        if (!pcm.empty() && pcm.size() <= EnvelopeFrom) {
+            samples.resize(pcm.size());
+            std::transform(pcm.begin(), pcm.end(), samples.begin(), HighByteOf);
+            std::vector<std::int16_t>().swap(pcm);
         }
         r.sampleRate = info.SampleRate;
         r.channels = info.Channels;
@@ -114,11 +124,13 @@ void SignalLoader::Load(LoadedSignal& r, const std::atomic<bool>& cancelled,
         r.sampleRate = info.SampleRate;
         r.channels = info.Channels;
     }
-    if (samples.empty()) {
+    if (r.samples.Count() == 0) {
         r.error = "the file holds no samples";
         return;
     }
-    if (samples.size() > EnvelopeFrom)
+    if (!r.samples.Pcm.empty())
+        BuildEnvelope(r.samples.Pcm.data(), r.samples.Pcm.size(), EnvelopeBlockShift, r.samples.Envelope);
+    else if (samples.size() > EnvelopeFrom)
         BuildEnvelope(samples.data(), samples.size(), EnvelopeBlockShift, r.samples.Envelope);
     tell(1.0);
     r.ok = true;

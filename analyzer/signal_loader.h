@@ -24,8 +24,9 @@ struct LoadedSignal {
     bool ok = false;
     std::string error; // why not ok, for the user
 
-    // Sound files: the samples on the live scale with their envelope, and the rate and channel
-    // count the bin width is made from.
+    // Sound files: the samples on the live scale with their envelope (a WAV file longer than
+    // EnvelopeFrom samples held at 16 bits, see TYSeries), and the rate and channel count the
+    // bin width is made from.
     TYSeries samples;
     double sampleRate = 0;
     double channels = 0;

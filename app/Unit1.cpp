@@ -99,6 +99,9 @@ void TForm1::FormCreate(Devices devices, FailureNotice::Timing failureTiming)
     ConnectAnalyzer();
     Spectrogram->SetSoundSource(Analyzer);
     Spectrogram->SetLiveColumnSamples(Analyzer->FFT_point());
+    // After the analyzer's FileLoaded handler (which gives the status bar back) and before the
+    // controls' handlers (a new load drops the last file's keys before it starts).
+    CreateKeyTimeline();
 
     ConnectControls();
     spChange();

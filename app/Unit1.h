@@ -16,6 +16,9 @@
 #include <memory>
 
 class AnchorLayout;
+class KeyListWindow;
+class KeyTimeline;
+class MarksLayer;
 class DestroyWatch;
 class DeviceMenu;
 class LoadProgressView;
@@ -59,6 +62,11 @@ public:
     TDTMF* Analyzer = nullptr; // freed by FormCloseQuery
     TGraphM* Graph = nullptr;  // freed by FormCloseQuery, after Analyzer
     SpectrogramView* Spectrogram = nullptr; // the spectrogram mode; freed before the graph
+    // The DTMF keys of the loaded file or of live sound on a time axis (Unit1_keys.cpp): spans
+    // on a file's oscillogram (KeyMarks) and a list (KeyList, made when first opened).
+    KeyTimeline* Keys = nullptr;
+    MarksLayer* KeyMarks = nullptr;
+    KeyListWindow* KeyList = nullptr;
     bool TriggerIndicator = false;
 
     // --- controls ------------------------------------------------------------------------------
@@ -124,6 +132,13 @@ public:
     // every MemoBatch::MinIntervalMs).
     void FlushMemoLines();
 
+    // The list of keys, made on first use and shown (the graph's context menu opens it).
+    KeyListWindow* OpenKeyList();
+    // Moves the graph's view to the timeline's key `index` (a click in the list or on a span).
+    void GoToKey(int index);
+    // A sound file is shown (its own level is in the status bar, not the live one).
+    bool FileShown() const { return fileShown_; }
+
     // Where the trigger box goes in a client area `clientWidth` wide.
     static QRect TriggerBoxRect(int clientWidth, int captionHeight);
 
@@ -148,6 +163,11 @@ private:
     void CreateSpectrogram();
     void SpectrogramChosen(bool on);
     void AppendMemoLines(const QString& lines);
+    void CreateKeyTimeline();
+    void ShowKeyMarks();
+    void ShowFileLevel();
+    void KeyScanFinished(bool ok);
+    bool fileShown_ = false;
     void PlaceChildren();
     void FitMinimumSize();
     void FreeRunTimeObjects();

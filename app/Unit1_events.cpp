@@ -63,11 +63,13 @@ void TForm1::AnalyzerTriggerOff(TDTMF*, bool onoff)
 
 void TForm1::AnalyzerGetTone(TDTMF*, int asum, double noise_level, double a0, double f0)
 {
+    sbPanels[2]->setText(EventTexts::TonePanel(a0, f0, separators_));
+    if (fileShown_)
+        return; // the level shown is the whole file's (Unit1_keys.cpp), not its first block's
     level->setText(EventTexts::LevelCaption(asum));
     // Without sound from the device the panel keeps saying so (a loaded file's level is shown).
     if (hearing_ || !Analyzer || !Analyzer->StartRealTime())
         sbPanels[0]->setText(EventTexts::AmplitudePanel(asum, noise_level, separators_));
-    sbPanels[2]->setText(EventTexts::TonePanel(a0, f0, separators_));
     ind2->resize(EventTexts::LevelBarWidth(asum, ind1->width()), ind2->height());
 }
 
@@ -123,13 +125,14 @@ void TForm1::AnalyzerSpektra(TDTMF*, const TXYSnapshot& series, double noise_lev
     auto line = std::make_shared<NoiseLine>(NoiseLine{series, std::vector<double>(n, noise_level)});
     noise->SetSeries(TCurveSeries{line, series->X.data(), 0, 1, line->y.data(), n, nullptr});
     shown_ = Shown{ShownMode::Spectrum, series.get(), series->Version, noise_level};
+    ShowKeyMarks();
 }
 
 void TForm1::AnalyzerDataOsc(TDTMF*, const TYSnapshot& series)
 {
     if ((!rb2->isChecked() && !rb3->isChecked()) || !Graph || !Analyzer || !series)
         return;
-    const std::size_t n = series->Y.size();
+    const std::size_t n = series->Count();
     // FFT_point for live blocks; a loaded file's waveform runs to its last sample, so that zoom
     // and pan reach all of it.
     Graph->setMaxXValue(std::max(double(Analyzer->FFT_point()), n > 0 ? double(n - 1) : 0.0));
@@ -150,8 +153,10 @@ void TForm1::AnalyzerDataOsc(TDTMF*, const TYSnapshot& series)
     // By reference: a loaded hour of sound is drawn from the component's own samples and the
     // envelope made with them.
     const MinMaxEnvelope* envelope = series->Envelope.Empty() ? nullptr : &series->Envelope;
-    osc->SetSeries(TCurveSeries{series, nullptr, 0, 1, series->Y.data(), n, envelope});
+    const std::int16_t* pcm = series->Pcm.empty() ? nullptr : series->Pcm.data();
+    osc->SetSeries(TCurveSeries{series, nullptr, 0, 1, pcm ? nullptr : series->Y.data(), n, envelope, pcm});
     shown_ = Shown{ShownMode::Oscillogram, series.get(), series->Version, 0};
+    ShowKeyMarks();
 }
 
 void TForm1::AnalyzerGenRandomData(TDTMF*, const QString& sa, const QString& dispers_sm,
@@ -178,8 +183,10 @@ void TForm1::AnalyzerHearing(bool hearing)
 {
     hearing_ = hearing;
     if (!hearing) {
-        // Kept until sound comes again: the failure's message is gone after a few seconds.
-        sbPanels[0]->setText(EventTexts::NoSoundPanel());
+        // Kept until sound comes again: the failure's message is gone after a few seconds. (A
+        // loaded file's own level stays.)
+        if (!fileShown_)
+            sbPanels[0]->setText(EventTexts::NoSoundPanel());
         return;
     }
     // What was said about the lost device is out of date now.

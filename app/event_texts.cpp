@@ -3,6 +3,7 @@
 #include "number_format.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace EventTexts {
 
@@ -28,6 +29,21 @@ QString AmplitudePanel(int asum, double noiseLevel, const NumberSeparators& sep)
 {
     return QStringLiteral("Амплитуда сигнала ") + LevelCaption(asum) + QStringLiteral(", уровень шума ") +
            N(noiseLevel, 2, sep) + QStringLiteral(" dB");
+}
+
+QString FileLevelPanel(bool known, double peakDb, double rmsDb, const NumberSeparators& sep)
+{
+    if (!known)
+        return QStringLiteral("Амплитуда файла: измеряется…");
+    if (!std::isfinite(peakDb))
+        return QStringLiteral("Амплитуда файла: тишина (все отсчёты нулевые)");
+    return QStringLiteral("Амплитуда файла: пик ") + N(peakDb, 2, sep) + QStringLiteral(" dBFS, RMS ") +
+           N(rmsDb, 2, sep) + QStringLiteral(" dBFS");
+}
+
+int FileLevelPercent(double peak)
+{
+    return std::clamp(int(std::floor(peak * 100 + 1e-9)), 0, 100);
 }
 
 QString NoSoundPanel()

@@ -11,6 +11,12 @@ namespace EventTexts {
 QString LevelCaption(int asum);
 // Status panel 0: "Амплитуда сигнала 37 %, уровень шума -52.31 dB".
 QString AmplitudePanel(int asum, double noiseLevel, const NumberSeparators& sep = {});
+// Status panel 0 with a sound file shown: "Амплитуда файла: пик -3.01 dBFS, RMS -12.40 dBFS"
+// (of the whole file, channels mixed), or that it is still being measured (`known` false).
+QString FileLevelPanel(bool known, double peakDb, double rmsDb, const NumberSeparators& sep = {});
+// The level label with a sound file shown: its peak in percent of full scale, rounded down
+// ("—" while it is measured).
+int FileLevelPercent(double peak);
 // Status panel 0 while no sound comes from the recording device.
 QString NoSoundPanel();
 // Status panel 2: "Основной тон: -12.5 dB [440 Hz]".

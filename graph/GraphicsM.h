@@ -64,6 +64,7 @@ struct TCurveSeries {
     const double* Y = nullptr;
     std::size_t Count = 0;
     const MinMaxEnvelope* Envelope = nullptr;
+    const std::int16_t* Pcm = nullptr; // in place of Y: 16-bit samples shown as s >> 8 (TYSeries)
 };
 
 // One curve: points in the order they were added, either its own parallel arrays of X and Y or
@@ -87,7 +88,7 @@ public:
 
     int Count() const { return static_cast<int>(data_.Count); }
     double XAt(std::size_t i) const { return data_.XAt(i); }
-    double YAt(std::size_t i) const { return data_.Y[i]; }
+    double YAt(std::size_t i) const { return data_.YAt(i); }
     // The points as the tracer reads them (valid until the curve changes).
     const CurveData& Data() const { return data_; }
     // The shared series shown, if any (its Owner is null otherwise).

@@ -68,9 +68,11 @@ void TCurve::TakeOwnership()
     const TCurveSeries shared = std::move(series_);
     series_ = TCurveSeries{};
     x_.resize(shared.Count);
-    y_.assign(shared.Y, shared.Y + shared.Count);
-    for (std::size_t i = 0; i < shared.Count; ++i)
+    y_.resize(shared.Count);
+    for (std::size_t i = 0; i < shared.Count; ++i) {
         x_[i] = data_.XAt(i);
+        y_[i] = data_.YAt(i);
+    }
     BuildEnvelope(y_.data(), y_.size(), OwnEnvelopeShift, envelope_);
     PointToOwnArrays();
 }
@@ -121,7 +123,7 @@ void TCurve::ExtentFromScratch()
             continue;
         }
         for (std::size_t i = first; i < last; ++i)
-            take(data_.XAt(i), data_.Y[i]);
+            take(data_.XAt(i), data_.YAt(i));
     }
 }
 
@@ -141,18 +143,21 @@ void TCurve::SetPoints(std::vector<double> X, std::vector<double> Y)
 
 void TCurve::SetSeries(TCurveSeries series)
 {
-    if (!series.Y)
+    if (!series.Y && !series.Pcm)
         series.Count = 0;
     x_ = {};
     y_ = {};
     series_ = std::move(series);
-    data_ = CurveData{series_.X, series_.X0, series_.Dx, series_.Y, series_.Count, false, nullptr};
+    data_ = CurveData{series_.X, series_.X0, series_.Dx, series_.Y, series_.Count, false, nullptr, series_.Pcm};
     if (series_.Envelope && !series_.Envelope->Empty()) {
         envelope_ = {};
         data_.Envelope = series_.Envelope;
     } else {
         // Short series (a live block) are cheap to measure; a long one should bring its own.
-        BuildEnvelope(series_.Y, series_.Count, OwnEnvelopeShift, envelope_);
+        if (series_.Pcm)
+            BuildEnvelope(series_.Pcm, series_.Count, OwnEnvelopeShift, envelope_);
+        else
+            BuildEnvelope(series_.Y, series_.Count, OwnEnvelopeShift, envelope_);
         data_.Envelope = &envelope_;
     }
     ExtentFromScratch();
@@ -190,7 +195,7 @@ TCurvePoint TCurve::GetPoint(int Index) const
 {
     if (Index < 0 || Index > LastIndex())
         return {};
-    return {data_.XAt(std::size_t(Index)), data_.Y[Index]};
+    return {data_.XAt(std::size_t(Index)), data_.YAt(Index)};
 }
 
 void TCurve::Assign(const TCurve& Source)

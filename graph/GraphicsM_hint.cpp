@@ -44,7 +44,7 @@ bool TGraphM::FindPointAt(QPoint P, int& Curve, int& Index, TCurvePoint& Value)
         if (data.XAscending)
             AscendingWindow(data, v.X, epsX, first, last);
         for (std::size_t j = first; j < last; ++j) {
-            const double x = data.XAt(j), y = data.Y[j];
+            const double x = data.XAt(j), y = data.YAt(j);
             if (std::fabs(x - v.X) <= epsX && std::fabs(y - v.Y) <= epsY) {
                 Curve = i;
                 Index = static_cast<int>(j);

@@ -116,7 +116,11 @@ private:
 
 void FiniteMinMax(const CurveData& c, std::size_t first, std::size_t last, double& lo, double& hi)
 {
-    if (c.Envelope)
+    if (c.Pcm && c.Envelope)
+        EnvelopeMinMax(c.Pcm, *c.Envelope, first, last, lo, hi);
+    else if (c.Pcm)
+        MinMaxOf(c.Pcm, first, last, lo, hi);
+    else if (c.Envelope)
         EnvelopeMinMax(c.Y, *c.Envelope, first, last, lo, hi);
     else
         MinMaxOf(c.Y, first, last, lo, hi);
@@ -126,9 +130,9 @@ void FiniteMinMax(const CurveData& c, std::size_t first, std::size_t last, doubl
     lo = std::numeric_limits<double>::infinity();
     hi = -lo;
     for (std::size_t k = first; k < last; ++k) {
-        if (std::isfinite(c.Y[k])) {
-            lo = std::min(lo, c.Y[k]);
-            hi = std::max(hi, c.Y[k]);
+        if (std::isfinite(c.YAt(k))) {
+            lo = std::min(lo, c.YAt(k));
+            hi = std::max(hi, c.YAt(k));
         }
     }
 }
@@ -196,25 +200,25 @@ void TraceAscending(const CurveData& c, const ValueMap& m, const QRect& bounds, 
         const double column = m.X.ToPixel(c.XAt(i));
         const std::size_t j = NextColumn(c, m, i + 1, end, column);
         if (j - i == 1) {
-            if (std::isfinite(c.Y[i]))
-                sink.Add(column, m.Y.ToPixel(c.Y[i]));
+            if (std::isfinite(c.YAt(i)))
+                sink.Add(column, m.Y.ToPixel(c.YAt(i)));
             else
                 sink.Break();
         } else {
             std::size_t f = i, l = j;
-            while (f < j && !std::isfinite(c.Y[f]))
+            while (f < j && !std::isfinite(c.YAt(f)))
                 ++f;
-            while (l > f && !std::isfinite(c.Y[l - 1]))
+            while (l > f && !std::isfinite(c.YAt(l - 1)))
                 --l;
             if (f == j) {
                 sink.Break();
             } else {
                 double lo, hi;
                 FiniteMinMax(c, f, l, lo, hi);
-                sink.Add(column, m.Y.ToPixel(c.Y[f]));
+                sink.Add(column, m.Y.ToPixel(c.YAt(f)));
                 sink.Add(column, m.Y.ToPixel(lo));
                 sink.Add(column, m.Y.ToPixel(hi));
-                sink.Add(column, m.Y.ToPixel(c.Y[l - 1]));
+                sink.Add(column, m.Y.ToPixel(c.YAt(l - 1)));
             }
         }
         i = j;
@@ -238,7 +242,7 @@ void TraceAny(const CurveData& c, const ValueMap& m, PolylineSink& sink)
         inRun = false;
     };
     for (std::size_t i = 0; i < c.Count; ++i) {
-        const double x = c.XAt(i), y = c.Y[i];
+        const double x = c.XAt(i), y = c.YAt(i);
         if (!std::isfinite(x) || !std::isfinite(y)) {
             flushRun();
             sink.Break();
@@ -297,9 +301,9 @@ void TraceMarkers(const CurveData& curve, const ValueMap& map, const QRect& visi
     QPoint previous;
     for (std::size_t i = first; i < last; ++i) {
         const double x = curve.XAt(i);
-        if (!std::isfinite(x) || !std::isfinite(curve.Y[i]))
+        if (!std::isfinite(x) || !std::isfinite(curve.YAt(i)))
             continue;
-        const double px = map.X.ToPixel(x), py = map.Y.ToPixel(curve.Y[i]);
+        const double px = map.X.ToPixel(x), py = map.Y.ToPixel(curve.YAt(i));
         if (px < area.left() || px > area.right() || py < area.top() || py > area.bottom())
             continue;
         const QPoint p(static_cast<int>(px), static_cast<int>(py));

@@ -31,8 +31,10 @@ struct CurveData {
     std::size_t Count = 0;
     bool XAscending = false;
     const MinMaxEnvelope* Envelope = nullptr; // optional
+    const std::int16_t* Pcm = nullptr;        // in place of Y: 16-bit samples shown as s >> 8
 
     double XAt(std::size_t i) const { return X ? X[i] : X0 + double(i) * Dx; }
+    double YAt(std::size_t i) const { return Pcm ? HighByteOf(Pcm[i]) : Y[i]; }
 };
 
 // Appends to `out` the polylines that draw the curve inside `visible` (pixels outside it may be

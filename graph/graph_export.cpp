@@ -247,7 +247,7 @@ bool WriteCsvTo(const ExportTable& table, const std::string& path, const std::fu
             AppendNumber(out, xv);
             for (const ExportCurve& c : table.curves) {
                 out += ',';
-                AppendNumber(out, c.data.Y[i]);
+                AppendNumber(out, c.data.YAt(i));
             }
             out += '\n';
             if (!step(table.curves.size()))
@@ -269,7 +269,7 @@ bool WriteCsvTo(const ExportTable& table, const std::string& path, const std::fu
                 out += ',';
                 AppendNumber(out, xv);
                 out += ',';
-                AppendNumber(out, c.data.Y[i]);
+                AppendNumber(out, c.data.YAt(i));
                 out += '\n';
                 if (!step(1))
                     return false;

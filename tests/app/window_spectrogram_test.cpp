@@ -50,8 +50,9 @@ TEST_F(WindowTest, LiveSoundRollsIntoTheSpectrogramAndLeavingTheModeBringsTheSpe
     form->show();
     SpectrogramView* view = form->Spectrogram;
     ASSERT_NE(view, nullptr);
-    form->rb4->setChecked(true);
     TGraphM* g = form->Graph;
+    const std::size_t layersBefore = g->Layers().size();
+    form->rb4->setChecked(true);
     EXPECT_TRUE(HasLayer(g, view->Image()));
     EXPECT_TRUE(HasLayer(g, view->Marks()));
     EXPECT_EQ(g->MinXValue(), -SpectrogramView::DefaultLiveSeconds);
@@ -102,7 +103,7 @@ TEST_F(WindowTest, LiveSoundRollsIntoTheSpectrogramAndLeavingTheModeBringsTheSpe
     // Back to the spectrum: the layers leave, the spectrum is drawn on its own axis again.
     form->rb1->setChecked(true);
     EXPECT_FALSE(HasLayer(g, view->Image()));
-    EXPECT_EQ(g->Layers().size(), 1u);
+    EXPECT_EQ(g->Layers().size(), layersBefore);
     input->feed(TwoToneBlock(770, 1336));
     form->Analyzer->FrameTimerTick();
     EXPECT_EQ(g->XTitle(), QStringLiteral("частота, Гц"));

@@ -2,6 +2,8 @@
 #include "TDTMF.h"
 #include "event_loop.h"
 #include "hex_dump.h"
+#include "spectrum.h"
+#include "wav_reader.h"
 #include "platform/fakes/fake_audio_input.h"
 #include "signal_files.h"
 
@@ -267,6 +269,57 @@ bool EncodeMp3(const std::string& wav, const std::string& mp3)
         return QProcess::execute(
                    sox, {QString::fromStdString(wav), "-t", "mp3", QString::fromStdString(mp3)}) == 0;
     return false;
+}
+
+// A long WAV file is held at 16 bits: the oscillogram's values, its envelope and the spectrum
+// are those of the live-scale samples all the same.
+TEST_F(LoadSignalTest, ALongWavFileIsHeldAtSixteenBitsWithTheSameValues)
+{
+    const auto key5 = Tones({770, 1336}, 70000);
+    struct Case {
+        const char* file;
+        std::vector<std::uint8_t> bytes;
+        std::size_t samples;
+    };
+    const Case cases[] = {
+        {"long.wav", Wav16(key5), 70000},
+        {"long-stereo.wav", Wav16(Interleave(key5, 2), 2), 140000},
+        {"long-8bit.wav", Wav8(key5), 70000},
+        {"long-float.wav", WavFloat(key5), 70000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        events_.clear();
+        const std::string path = dir_.write(c.file, c.bytes);
+        load(path);
+        EXPECT_TRUE(failures_.empty()) << failures_.front();
+        const TYSeries& loaded = *st().FrameSamples;
+        EXPECT_TRUE(loaded.Y.empty());
+        ASSERT_EQ(loaded.Pcm.size(), c.samples);
+        EXPECT_EQ(loaded.Count(), c.samples);
+
+        TWavInfo info;
+        std::vector<double> live;
+        ASSERT_TRUE(LoadWavSamples(path, info, live));
+        std::vector<double> shown(loaded.Count());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            shown[i] = loaded.At(i);
+        EXPECT_EQ(shown, live);
+        MinMaxEnvelope envelope;
+        BuildEnvelope(live.data(), live.size(), loaded.Envelope.BlockShift, envelope);
+        EXPECT_GT(loaded.Envelope.BlockShift, 0);
+        EXPECT_EQ(loaded.Envelope.Lo, envelope.Lo);
+        EXPECT_EQ(loaded.Envelope.Hi, envelope.Hi);
+
+        std::vector<double> levels;
+        ComputeSpectrum(live, st().Settings.fftSize, st().Settings.windowKind, st().Settings.fftNoise, levels);
+        EXPECT_EQ(st().SpectrumLevels.Y, levels);
+        EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
+    }
+    // Back to live blocks: the file's samples go.
+    analyzer_->setStartRealTime(true);
+    analyzer_->HandleCapturedBlock(std::vector<std::uint8_t>(2048, 128).data(), 2048);
+    EXPECT_EQ(st().FrameSamples->Pcm.capacity(), 0u);
 }
 
 TEST_F(LoadSignalTest, Mp3DecodedInProcessWhateverTheExtensionCase)

@@ -1,5 +1,6 @@
 // ReadWav status codes and fields, the sample step to the live scale, and chunked loading.
 #include "signal_files.h"
+#include "minmax_envelope.h"
 #include "wav_reader.h"
 
 #include <gtest/gtest.h>
@@ -235,6 +236,48 @@ TEST(SampleStep, AllFormatsAgreeWithTheSixteenBitRule)
     EXPECT_EQ(Step(LittleEndian(s24, 3), false, 3), expected);
     EXPECT_EQ(Step(LittleEndian(s32, 4), false, 4), expected);
     EXPECT_EQ(Step(Floats(f), true, 4), expected);
+}
+
+// The 16-bit step keeps each sample's top 16 bits, and its high byte is the live-scale step's value,
+// for every format and the edge values of each.
+TEST(SampleStep, SixteenBitsWhoseHighByteIsTheLiveScale)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::uint8_t> doubles(24);
+    const double d[3] = {0.5, -0.25, -2.0};
+    std::memcpy(doubles.data(), d, 24);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool isFloat;
+        int width;
+        std::vector<std::int16_t> expected;
+    };
+    const Case cases[] = {
+        {"8-bit unsigned", {0, 1, 127, 128, 255}, false, 1, {-32768, -32512, -256, 0, 32512}},
+        {"16-bit as stored", LittleEndian({-32768, -257, -1, 0, 255, 32767}, 2), false, 2,
+         {-32768, -257, -1, 0, 255, 32767}},
+        {"24-bit: top two bytes", LittleEndian({-8388608, -65537, -1, 65535, 65536, 8388607}, 3), false, 3,
+         {-32768, -257, -1, 255, 256, 32767}},
+        {"32-bit: top two bytes", LittleEndian({INT_MIN, -1, 16777215, 16777216, INT_MAX}, 4), false, 4,
+         {-32768, -1, 255, 256, 32767}},
+        {"32-bit float: floor(x * 32768), clamped, NaN as 0",
+         Floats({-1.0f, -0.5f, -1.0f / 65536, 0.0f, 1.0f / 256, 1.0f, -3.0f, nan, inf, -inf}), true, 4,
+         {-32768, -16384, -1, 0, 128, 32767, -32768, 0, 32767, -32768}},
+        {"64-bit float", doubles, true, 8, {16384, -8192, -32768}},
+        {"partial sample at the end left out", {0x00, 0x80, 0x00, 0x01, 0x7F}, false, 2, {-32768, 256}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> out;
+        AppendPcm16Samples(c.bytes.data(), c.bytes.size(), WavSampleFormat{c.isFloat, c.width}, out);
+        EXPECT_EQ(out, c.expected);
+        std::vector<double> highBytes;
+        for (std::int16_t v : out)
+            highBytes.push_back(HighByteOf(v));
+        EXPECT_EQ(highBytes, Step(c.bytes, c.isFloat, c.width));
+    }
 }
 
 TEST(SampleStep, FormatsThatCannotBeDecoded)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -248,3 +249,50 @@ TEST(CurveTrace, AscendingWindowHoldsExactlyThePointsWithinTolerance)
             }
         }
 }
+
+namespace {
+
+// A loaded file held at 16 bits is traced as the doubles of its high bytes would be: the same
+// polylines, dense or zoomed in, with the envelope or without.
+TEST(CurveTrace, SixteenBitSamplesTraceLikeTheirHighBytes)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> step(-900, 900);
+    std::vector<std::int16_t> pcm(60000);
+    int v = 0;
+    for (std::int16_t& s : pcm) {
+        v = std::clamp(v + step(random), -32768, 32767);
+        s = std::int16_t(v);
+    }
+    std::vector<double> highBytes(pcm.size());
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        highBytes[i] = HighByteOf(pcm[i]);
+    MinMaxEnvelope fromPcm, fromDoubles;
+    BuildEnvelope(pcm.data(), pcm.size(), 8, fromPcm);
+    BuildEnvelope(highBytes.data(), highBytes.size(), 8, fromDoubles);
+    EXPECT_EQ(fromPcm.Lo, fromDoubles.Lo);
+    EXPECT_EQ(fromPcm.Hi, fromDoubles.Hi);
+
+    const ValueMap maps[] = {Map(0, 280.0 / 60000, -130, 1.4), Map(20000, 280.0 / 700, -130, 1.4)};
+    for (const ValueMap& m : maps) {
+        for (bool blocks : {true, false}) {
+            SCOPED_TRACE(blocks);
+            CurveData doubles;
+            doubles.Y = highBytes.data();
+            doubles.Count = highBytes.size();
+            doubles.XAscending = true;
+            doubles.Envelope = blocks ? &fromDoubles : nullptr;
+            CurveData held = doubles;
+            held.Y = nullptr;
+            held.Pcm = pcm.data();
+            held.Envelope = blocks ? &fromPcm : nullptr;
+            std::vector<QPolygon> a, b;
+            TraceCurve(doubles, m, QRect(0, 0, W, H), a);
+            TraceCurve(held, m, QRect(0, 0, W, H), b);
+            EXPECT_EQ(a, b);
+            EXPECT_FALSE(b.empty());
+        }
+    }
+}
+
+} // namespace

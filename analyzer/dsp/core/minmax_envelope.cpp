@@ -39,17 +39,6 @@ void MinMaxOf(const double* y, std::size_t first, std::size_t last, double& lo, 
     }
 }
 
-void BuildEnvelope(const double* y, std::size_t n, int blockShift, MinMaxEnvelope& out)
-{
-    out.BlockShift = blockShift;
-    const std::size_t block = out.BlockSize();
-    const std::size_t blocks = (n + block - 1) / block;
-    out.Lo.resize(blocks);
-    out.Hi.resize(blocks);
-    for (std::size_t b = 0; b < blocks; ++b)
-        MinMaxOf(y, b * block, std::min(n, (b + 1) * block), out.Lo[b], out.Hi[b]);
-}
-
 void ExtendEnvelope(MinMaxEnvelope& envelope, std::size_t index, double y)
 {
     const std::size_t b = index >> envelope.BlockShift;
@@ -61,8 +50,38 @@ void ExtendEnvelope(MinMaxEnvelope& envelope, std::size_t index, double y)
     envelope.Hi[b] = y > envelope.Hi[b] ? y : envelope.Hi[b];
 }
 
-void EnvelopeMinMax(const double* y, const MinMaxEnvelope& envelope, std::size_t first, std::size_t last,
-                    double& lo, double& hi)
+void MinMaxOf(const std::int16_t* y, std::size_t first, std::size_t last, double& lo, double& hi)
+{
+    // The high byte is monotonic in the sample: the extremes of the samples give its extremes.
+    if (first >= last) {
+        lo = std::numeric_limits<double>::infinity();
+        hi = -lo;
+        return;
+    }
+    std::int16_t l = y[first], h = y[first];
+    for (std::size_t k = first + 1; k < last; ++k) {
+        l = std::min(l, y[k]);
+        h = std::max(h, y[k]);
+    }
+    lo = HighByteOf(l);
+    hi = HighByteOf(h);
+}
+
+namespace {
+template <class Sample> void BuildEnvelopeOf(const Sample* y, std::size_t n, int blockShift, MinMaxEnvelope& out)
+{
+    out.BlockShift = blockShift;
+    const std::size_t block = out.BlockSize();
+    const std::size_t blocks = (n + block - 1) / block;
+    out.Lo.resize(blocks);
+    out.Hi.resize(blocks);
+    for (std::size_t b = 0; b < blocks; ++b)
+        MinMaxOf(y, b * block, std::min(n, (b + 1) * block), out.Lo[b], out.Hi[b]);
+}
+
+template <class Sample>
+void EnvelopeMinMaxOf(const Sample* y, const MinMaxEnvelope& envelope, std::size_t first, std::size_t last,
+                      double& lo, double& hi)
 {
     const std::size_t block = envelope.BlockSize();
     if (envelope.Empty() || last - first < 2 * block) {
@@ -81,4 +100,27 @@ void EnvelopeMinMax(const double* y, const MinMaxEnvelope& envelope, std::size_t
         lo = envelope.Lo[b] < lo ? envelope.Lo[b] : lo;
         hi = envelope.Hi[b] > hi ? envelope.Hi[b] : hi;
     }
+}
+} // namespace
+
+void BuildEnvelope(const double* y, std::size_t n, int blockShift, MinMaxEnvelope& out)
+{
+    BuildEnvelopeOf(y, n, blockShift, out);
+}
+
+void BuildEnvelope(const std::int16_t* y, std::size_t n, int blockShift, MinMaxEnvelope& out)
+{
+    BuildEnvelopeOf(y, n, blockShift, out);
+}
+
+void EnvelopeMinMax(const double* y, const MinMaxEnvelope& envelope, std::size_t first, std::size_t last,
+                    double& lo, double& hi)
+{
+    EnvelopeMinMaxOf(y, envelope, first, last, lo, hi);
+}
+
+void EnvelopeMinMax(const std::int16_t* y, const MinMaxEnvelope& envelope, std::size_t first, std::size_t last,
+                    double& lo, double& hi)
+{
+    EnvelopeMinMaxOf(y, envelope, first, last, lo, hi);
 }

@@ -5,6 +5,7 @@
 // every sample. Built once when a series is made, extended as points are appended. NaN is
 // skipped; a block holding nothing else reads +inf / -inf. Plain C++, any thread.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct MinMaxEnvelope {
@@ -27,4 +28,15 @@ void ExtendEnvelope(MinMaxEnvelope& envelope, std::size_t index, double y);
 
 // MinMaxOf(y, first, last) taking whole blocks from the envelope where it has them.
 void EnvelopeMinMax(const double* y, const MinMaxEnvelope& envelope, std::size_t first, std::size_t last,
+                    double& lo, double& hi);
+
+// 16-bit samples shown on the live scale, as their high byte (s >> 8, -128 ... 127): a long
+// loaded sound file is held this way, at two bytes a sample. The same functions over those values.
+inline double HighByteOf(std::int16_t s)
+{
+    return double(s >> 8);
+}
+void MinMaxOf(const std::int16_t* y, std::size_t first, std::size_t last, double& lo, double& hi);
+void BuildEnvelope(const std::int16_t* y, std::size_t n, int blockShift, MinMaxEnvelope& out);
+void EnvelopeMinMax(const std::int16_t* y, const MinMaxEnvelope& envelope, std::size_t first, std::size_t last,
                     double& lo, double& hi);

@@ -19,11 +19,17 @@ struct TXYSeries {
 };
 
 // Oscillogram: samples centred on 0 (captured byte minus 128). A long series (a loaded file)
-// comes with its min/max envelope, built where the samples were made.
+// comes with its min/max envelope, built where the samples were made. A long loaded WAV file is
+// held at 16 bits instead (Pcm, Y then empty): its values are the samples' high bytes, s >> 8,
+// the same live-scale values Y would hold, at a quarter of the memory.
 struct TYSeries {
     std::vector<double> Y;
+    std::vector<std::int16_t> Pcm;
     MinMaxEnvelope Envelope;
     std::uint64_t Version = 0;
+
+    std::size_t Count() const { return Pcm.empty() ? Y.size() : Pcm.size(); }
+    double At(std::size_t i) const { return Pcm.empty() ? Y[i] : HighByteOf(Pcm[i]); }
 };
 
 // Noise bits, one byte 0 or 1 per harvested sample.

@@ -11,6 +11,7 @@
 inline void ClearArrays(TYSeries& s)
 {
     s.Y.clear();
+    std::vector<std::int16_t>().swap(s.Pcm); // only a loaded file has these: let them go
     s.Envelope = {};
 }
 inline void ClearArrays(TXYSeries& s)
@@ -80,7 +81,10 @@ public:
     }
 
 private:
-    static bool Large(const TYSeries& s) { return s.Y.capacity() * sizeof(double) > KeepCapacityBytes; }
+    static bool Large(const TYSeries& s)
+    {
+        return s.Y.capacity() * sizeof(double) + s.Pcm.capacity() * sizeof(std::int16_t) > KeepCapacityBytes;
+    }
     static bool Large(const TXYSeries& s)
     {
         return (s.X.capacity() + s.Y.capacity()) * sizeof(double) > KeepCapacityBytes;

@@ -361,8 +361,48 @@ void AppendLiveScaleSamples(const std::uint8_t* bytes, std::size_t size, const W
     }
 }
 
-bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out,
-                    const ReadProgress& progress, std::size_t maxSamples)
+void AppendPcm16Samples(const std::uint8_t* bytes, std::size_t size, const WavSampleFormat& format,
+                        std::vector<std::int16_t>& out)
+{
+    const std::size_t width = std::size_t(format.bytesPerSample);
+    const std::size_t count = width == 0 ? 0 : size / width;
+    if (count == 0)
+        return;
+    const std::size_t start = out.size();
+    out.resize(start + count);
+    std::int16_t* dst = out.data() + start;
+    const std::uint8_t* p = bytes;
+    // floor(x * 32768) clamped: its high byte is floor(x * 128) clamped, the live scale.
+    const auto fromReal = [](double x) {
+        if (std::isnan(x))
+            return std::int16_t(0);
+        return std::int16_t(std::clamp(std::floor(x * 32768.0), -32768.0, 32767.0));
+    };
+    if (format.isFloat && width == 4) {
+        for (std::size_t i = 0; i < count; ++i, p += 4)
+            dst[i] = fromReal(double(std::bit_cast<float>(U32(p))));
+    } else if (format.isFloat) {
+        for (std::size_t i = 0; i < count; ++i, p += 8) {
+            std::uint64_t u = std::uint64_t(U32(p)) | (std::uint64_t(U32(p + 4)) << 32);
+            dst[i] = fromReal(std::bit_cast<double>(u));
+        }
+    } else if (width == 1) {
+        for (std::size_t i = 0; i < count; ++i)
+            dst[i] = std::int16_t((int(p[i]) - 128) * 256);
+    } else if (width == 2) {
+        std::memcpy(dst, p, count * 2); // little-endian, as the machine
+    } else {
+        // The top two bytes of a wider sample, little-endian and left-justified.
+        p += width - 2;
+        for (std::size_t i = 0; i < count; ++i, p += width)
+            dst[i] = std::int16_t(std::uint16_t(p[0] | (p[1] << 8)));
+    }
+}
+
+namespace {
+template <class Sample, class Append>
+bool LoadWavInto(const std::string& fileName, TWavInfo& info, std::vector<Sample>& out, const ReadProgress& progress,
+                 std::size_t maxSamples, Append append)
 {
     out.clear();
     FileSource src(fileName);
@@ -381,7 +421,7 @@ bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<dou
     const std::uint64_t wanted = std::min<std::uint64_t>(info.DataSize / width, maxSamples);
     try {
         out.reserve(std::size_t(wanted));
-        AdviseHugePages(out.data(), out.capacity() * sizeof(double));
+        AdviseHugePages(out.data(), out.capacity() * sizeof(Sample));
     } catch (const std::bad_alloc&) {
         info.Error = "not enough memory for " + std::to_string(wanted) + " samples";
         return false;
@@ -398,7 +438,7 @@ bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<dou
             out.clear();
             return false;
         }
-        AppendLiveScaleSamples(buffer.get(), n, format, out);
+        append(buffer.get(), n, format, out);
         left -= n;
         if (progress && !progress(1.0 - double(left) / double(total))) {
             info.Error = ReadCancelled;
@@ -407,4 +447,17 @@ bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<dou
         }
     }
     return true;
+}
+} // namespace
+
+bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out,
+                    const ReadProgress& progress, std::size_t maxSamples)
+{
+    return LoadWavInto(fileName, info, out, progress, maxSamples, AppendLiveScaleSamples);
+}
+
+bool LoadWavSamples16(const std::string& fileName, TWavInfo& info, std::vector<std::int16_t>& out,
+                      const ReadProgress& progress, std::size_t maxSamples)
+{
+    return LoadWavInto(fileName, info, out, progress, maxSamples, AppendPcm16Samples);
 }

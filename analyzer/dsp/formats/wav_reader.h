@@ -70,6 +70,12 @@ bool WavSampleFormatOf(const TWavInfo& info, WavSampleFormat& format, std::strin
 void AppendLiveScaleSamples(const std::uint8_t* bytes, std::size_t size, const WavSampleFormat& format,
                             std::vector<double>& out);
 
+// The same samples at 16 bits, each the top 16 bits of its value (8-bit: (byte - 128) * 256;
+// floating point: floor(x * 32768) clamped), so that its high byte (s >> 8) is exactly what
+// AppendLiveScaleSamples gives.
+void AppendPcm16Samples(const std::uint8_t* bytes, std::size_t size, const WavSampleFormat& format,
+                        std::vector<std::int16_t>& out);
+
 // The live-scale value of one 16-bit sample: its high byte, i.e. floor(s / 256).
 inline double LiveScaleOf16(std::int16_t s)
 {
@@ -84,3 +90,7 @@ inline double LiveScaleOf16(std::int16_t s)
 // channels counted) are read; the header is checked as for a whole read.
 bool LoadWavSamples(const std::string& fileName, TWavInfo& info, std::vector<double>& out,
                     const ReadProgress& progress = {}, std::size_t maxSamples = SIZE_MAX);
+// The same at 16 bits a sample (AppendPcm16Samples): an hour of 16-bit sound in a quarter of the
+// memory, read at the speed of a copy.
+bool LoadWavSamples16(const std::string& fileName, TWavInfo& info, std::vector<std::int16_t>& out,
+                      const ReadProgress& progress = {}, std::size_t maxSamples = SIZE_MAX);
