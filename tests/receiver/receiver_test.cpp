@@ -268,6 +268,9 @@ TEST(DtmfReceiver, NoKeysInSoundThatOnlyLooksLikeAPair)
                                         {1318.5, 0.1, reed},
                                         {65.4, 0.3, {1, 1 / 2., 1 / 3., 1 / 4., 1 / 5., 1 / 6.}}},
                                        0.6, 4)},
+        // A low note (F3 at 174.25 Hz) whose 4th and 7th partials are key 1 (697 and 1220 Hz,
+        // +0.9 %), as a piano plays it: its 2nd partial, below every keypad tone, is the tell.
+        {"note whose 2nd, 4th and 7th partials sound", Play({{174.25, 0.1, {0, 0.6, 0, 1, 0, 0, 0.7}}}, 0.6, 6)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -113,6 +113,7 @@ inline __attribute__((always_inline)) void Sums(const float* x, int length, floa
 
 using V4 = float __attribute__((vector_size(16)));
 using V8 = float __attribute__((vector_size(32)));
+using V16 = float __attribute__((vector_size(64)));
 
 // `count` sub-blocks: the probes' s1 and s2 (DtmfProbeCount each per sub-block), sums and energies.
 // Up to `Side` sub-blocks run side by side, as many as the vector registers hold.
@@ -146,12 +147,12 @@ __attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const floa
     RecurBlocks<V8, 8, 2>(coef, x, length, count, s1, s2, sum, energy);
 }
 
-// With AVX-512's 32 registers, four sub-blocks side by side fit in registers.
+// With AVX-512, all probes of a sub-block in two registers, four sub-blocks side by side.
 __attribute__((target("avx512f,avx512vl,fma"))) void RecurAvx512(const float* coef, const float* x,
                                                                  int length, int count, float* s1, float* s2,
                                                                  float* sum, float* energy)
 {
-    RecurBlocks<V8, 8, 4>(coef, x, length, count, s1, s2, sum, energy);
+    RecurBlocks<V16, 16, 4>(coef, x, length, count, s1, s2, sum, energy);
 }
 
 using RecurFunction = void (*)(const float*, const float*, int, int, float*, float*, float*, float*);
@@ -180,6 +181,7 @@ DtmfFilterBank::DtmfFilterBank(double sampleRate) : rate_(sampleRate)
             const double hz = f * h;
             hz_[std::size_t((h - 1) * 8 + t)] = h == 1 || hz < HarmonicLimitOfRate * rate_ ? hz : 0;
         }
+        hz_[std::size_t(24 + t)] = f / 2;
     }
     for (std::size_t p = 0; p < hz_.size(); ++p) {
         const double w = 2 * std::numbers::pi * hz_[p] / rate_;
@@ -624,10 +626,23 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
     // The noise the limit allows for is read from the bins themselves, their median being ln 2
     // of the mean in white noise: other sound of weight (the notes of an orchestra, which fill
     // the band as noise does but leave most bins near the tones weaker) does not raise it.
-    std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
-    const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
-    const float limit = std::max(weaker * DbPower(-OtherDb), float(OtherOverNoise) * std::min(hit.rest, floor));
-    if (largest > limit)
+    // The median is the costly part: it is looked for only when the quiet limit is exceeded and
+    // the rest's energy would allow the bin.
+    const float quiet = weaker * DbPower(-OtherDb);
+    bool floorRead = false;
+    float limit = quiet;
+    const auto allows = [&](float bin) {
+        if (bin <= limit)
+            return true;
+        if (floorRead || bin > float(OtherOverNoise) * hit.rest)
+            return false;
+        std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
+        const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
+        limit = std::max(quiet, float(OtherOverNoise) * std::min(hit.rest, floor));
+        floorRead = true;
+        return bin <= limit;
+    };
+    if (!allows(largest))
         return false;
     // The sub-blocks' sums, a probe at 0 Hz, where a real tone leaks from both signs of w
     // alike. Its bins 40 Hz apart fold 0..300 Hz into 0..160 Hz; those below 80 Hz (the
@@ -640,7 +655,7 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
         for (int k = 0; k < Span; ++k)
             sums[k] -= 2 * (c * turns[i][k] * envelope[i][k]).real();
     }
-    return LargestBin(sums, 2) <= limit;
+    return allows(LargestBin(sums, 2));
 }
 
 float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const

@@ -4,7 +4,9 @@
 //
 // How it works. The signal is cut into sub-blocks of 3.125 ms. For each sub-block a bank of
 // Goertzel filters gives the complex amplitude at the eight keypad tones, at their second and
-// third harmonics, and the sub-block's sum and energy. Every 6.25 ms, the last eight sub-blocks
+// third harmonics, at half of each tone, and the sub-block's sum and energy. The halves are
+// there for the verifier: they reach down to 190 Hz, where a note lies whose upper partials
+// play a key's pair (the 4th and 7th of F3 are key 1) and which nothing else would see. Every 6.25 ms, the last eight sub-blocks
 // (25 ms) are judged together:
 //   - each tone's frequency offset comes from the phase advance from one sub-block to the next
 //     (coarse, unambiguous to 160 Hz) and from the first half of the span to the second (fine);
@@ -24,8 +26,7 @@
 //   - the verifier, for a key that is not yet down: the two tones, as measured, are taken out
 //     of every probe's sub-blocks (their leakage into each probe is known from the Goertzel
 //     kernel), and what remains is resolved to 40 Hz by an 8-point transform over the span.
-//     That is everything else near the keypad tones, their harmonics and from 80 to 300 Hz
-//     (mains hum below): other partials of a voice or an instrument, a third note, a bass
+//     That is everything else from 80 Hz (mains hum below) to the keypad tones' harmonics: other partials of a voice or an instrument, a third note, a bass
 //     line, a tone that glides or starts inside the span. Each tone is taken out with its
 //     level following a straight line over the span, read from its own probe: a voice codec
 //     codes each frame (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart,
@@ -60,8 +61,8 @@ struct DtmfEvent {
     long long sample = 0; // where the tones start (down) or end (up), in samples from the start
 };
 
-// Eight keypad tones, then their second and third harmonics.
-inline constexpr int DtmfProbeCount = 24;
+// Eight keypad tones, then their second and third harmonics, then half of each tone.
+inline constexpr int DtmfProbeCount = 32;
 
 // What the filter bank gives for one sub-block: the amplitude of each probe frequency as
 // sum x[n] e^{-i w n} over the sub-block's samples (n from 0 at its first sample), and the
