@@ -26,8 +26,9 @@
 //   - the verifier, for a key that is not yet down: the two tones, as measured, are taken out
 //     of every probe's sub-blocks (their leakage into each probe is known from the Goertzel
 //     kernel), and what remains is resolved to 40 Hz by an 8-point transform over the span.
-//     That is everything else from 80 Hz (mains hum below) to the keypad tones' harmonics: other partials of a voice or an instrument, a third note, a bass
-//     line, a tone that glides or starts inside the span. Each tone is taken out with its
+//     That is everything else from 80 Hz (mains hum below) to the keypad tones' harmonics:
+//     other partials of a voice or an instrument, a third note, a bass line, a tone that
+//     glides or starts inside the span. Each tone is taken out with its
 //     level following a straight line over the span, read from its own probe: a voice codec
 //     codes each frame (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart,
 //     and a tone's level steps or slides from one to the next. The strongest bin must be 9 dB
