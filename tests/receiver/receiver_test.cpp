@@ -271,6 +271,9 @@ TEST(DtmfReceiver, NoKeysInSoundThatOnlyLooksLikeAPair)
         // A low note (F3 at 174.25 Hz) whose 4th and 7th partials are key 1 (697 and 1220 Hz,
         // +0.9 %), as a piano plays it: its 2nd partial, below every keypad tone, is the tell.
         {"note whose 2nd, 4th and 7th partials sound", Play({{174.25, 0.1, {0, 0.6, 0, 1, 0, 0, 0.7}}}, 0.6, 6)},
+        // F4's second partial is 697 Hz; its fundamental, 10 dB down, is what tells it from
+        // a key's row tone under the pure 1209 Hz.
+        {"F4 with a weak fundamental, and 1209 Hz", Play({{348.5, 0.1, {0.3, 1}}, {1209, 0.08}}, 0.6, 7)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -24,8 +24,11 @@ constexpr double RelativePeakOverNoise = 5; // another tone weaker than this tim
 constexpr double MinToneShare = 0.12;       // of the span's energy
 constexpr double HarmonicDb = 15;           // below the tone
 constexpr double HarmonicOverNoise = 8;     // a harmonic weaker than this times the noise is noise
+constexpr double HalfDb = 15;               // a partial at half a tone: below the tone
+constexpr double HalfOverNoise = 8;         // and weaker than this times the noise is noise
 constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
 constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
+constexpr float LowerQuartileOfMean = 0.2877f; // -ln 0.75: white noise's bins, lower quartile over mean
 constexpr double MaxNoiseOverTone = 10;     // noise counts as noise up to this times the weaker tone's energy
 constexpr int VerifiedSpans = 3;            // spans that passed the verifier before a key is down
 constexpr double MinSeconds = 0.026;        // tone pair length for a key
@@ -281,7 +284,7 @@ DtmfDecision::Aligned DtmfDecision::align(const DtmfSubBlock* span, int probe) c
     return a;
 }
 
-DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone* tone, int harmonic) const
+DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone* tone, float times) const
 {
     const std::size_t p = std::size_t(probe);
     const float* ar = a.re;
@@ -289,15 +292,9 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
     Tone t;
     float vr = 0, vi = 0; // e^{-i turn}
     if (tone) {
-        t.turn = tone->turn * float(harmonic);
-        // e^{-i h turn} as a power of the tone's own.
-        vr = tone->unitRe;
-        vi = tone->unitIm;
-        for (int h = 1; h < harmonic; ++h) {
-            const float r = vr * tone->unitRe - vi * tone->unitIm;
-            vi = vr * tone->unitIm + vi * tone->unitRe;
-            vr = r;
-        }
+        t.turn = tone->turn * times;
+        vr = std::cos(t.turn);
+        vi = -std::sin(t.turn);
     } else {
         // Coarse: the mean advance from one sub-block to the next (a tone 127 Hz away from
         // the probe still reads as 127 Hz). Fine: from the first half to the second, which
@@ -416,17 +413,23 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     // Likewise a harmonic must stand out of the noise to count.
     const float noise = rest * float(HarmonicOverNoise);
     const float harmonic = DbPower(-HarmonicDb);
+    // And so must a partial at half the row tone, 350 to 470 Hz, where a key has nothing: the
+    // row tone is then a note's second or fourth partial. (Half a column tone lies among the
+    // row tones, whose own checks see it.)
+    const float half = DbPower(-HalfDb), halfNoise = rest * float(HalfOverNoise);
     for (int p : {row, column}) {
-        for (int h = 1; h <= 2; ++h) {
-            const int q = p + 8 * h;
+        for (int h = 1; h <= (p == row ? 3 : 2); ++h) {
+            const int q = h < 3 ? p + 8 * h : p + 24;
+            const float times = h < 3 ? float(h + 1) : 0.5f;
             // The second harmonics of 697, 770 and 852 Hz lie 4.3 % above the column tones
             // of keys 2, 6 and c, too near to tell apart in 25 ms.
             const int other = p == row ? column : row;
             if (hz_[std::size_t(q)] <= 0 ||
                 std::fabs(hz_[std::size_t(q)] / hz_[std::size_t(other)] - 1) < 0.05)
                 continue;
-            const float eh = measure(align(span, q), q, &tones[p], h + 1).energy;
-            if (eh > tones[p].energy * harmonic && eh > noise)
+            const float eh = measure(align(span, q), q, &tones[p], times).energy;
+            if (h < 3 ? eh > tones[p].energy * harmonic && eh > noise
+                      : eh > tones[p].energy * half && eh > halfNoise)
                 return {};
         }
     }
@@ -623,11 +626,13 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
                 largest = std::max(largest, power[j][p]);
                 measuredBins[count++] = power[j][p];
             }
-    // The noise the limit allows for is read from the bins themselves, their median being ln 2
-    // of the mean in white noise: other sound of weight (the notes of an orchestra, which fill
-    // the band as noise does but leave most bins near the tones weaker) does not raise it.
-    // The median is the costly part: it is looked for only when the quiet limit is exceeded and
-    // the rest's energy would allow the bin.
+    // The noise the limit allows for is read from the bins themselves, their lower quartile
+    // being -ln 0.75 of the mean in white noise: other sound of weight (the notes of an
+    // orchestra, which fill the band as noise does but leave many bins near the tones weaker)
+    // does not raise it. Not the median: each partial of a note rich in them reaches the bins
+    // of every probe within 320 Hz, and a piano's low note lights more than half of them.
+    // The quartile is the costly part: it is looked for only when the quiet limit is exceeded
+    // and the rest's energy would allow the bin.
     const float quiet = weaker * DbPower(-OtherDb);
     bool floorRead = false;
     float limit = quiet;
@@ -636,8 +641,8 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
             return true;
         if (floorRead || bin > float(OtherOverNoise) * hit.rest)
             return false;
-        std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
-        const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
+        std::nth_element(measuredBins, measuredBins + count / 4, measuredBins + count);
+        const float floor = measuredBins[count / 4] / LowerQuartileOfMean;
         limit = std::max(quiet, float(OtherOverNoise) * std::min(hit.rest, floor));
         floorRead = true;
         return bin <= limit;

@@ -22,19 +22,24 @@
 //       together at least 12 % of the energy of the 25 ms (white noise 6 dB above the tones
 //       still passes),
 //       without a second or third harmonic stronger than -15 dB of the tone, unless it is
-//       lost in the noise;
+//       lost in the noise,
+//       without a partial at half the row tone stronger than -15 dB of it, unless it is lost
+//       in the noise: the row tone is then a note's second or fourth partial (F4 and F3 hold
+//       697 Hz so), and 350 to 470 Hz is where a key has nothing;
 //   - the verifier, for a key that is not yet down: the two tones, as measured, are taken out
 //     of every probe's sub-blocks (their leakage into each probe is known from the Goertzel
 //     kernel), and what remains is resolved to 40 Hz by an 8-point transform over the span.
 //     That is everything else from 80 Hz (mains hum below) to the keypad tones' harmonics:
 //     other partials of a voice or an instrument, a third note, a bass line, a tone that
-//     glides or starts inside the span. Each tone is taken out with its
-//     level following a straight line over the span, read from its own probe: a voice codec
+//     glides or starts inside the span. Each tone is taken out with its level following a
+//     straight line over the span, read from its own probe: a voice codec
 //     codes each frame (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart,
 //     and a tone's level steps or slides from one to the next. The strongest bin must be 9 dB
 //     below the weaker tone unless it is no more than white noise would give: 12 times the
-//     noise per bin, the noise being read as the bins' median over ln 2 (the median of white
-//     noise's bins), and at most the rest's energy and at most 10 times the weaker tone's
+//     noise per bin, the noise being read as the bins' lower quartile over 0.288 (white
+//     noise's lower quartile over its mean; the median would rise with a note rich in
+//     partials, which reaches the bins of every probe within 320 Hz), and at most the rest's
+//     energy and at most 10 times the weaker tone's
 //     energy. Noise beyond that (6 dB above the tones, the most a key must stand, and 1 dB to
 //     spare) is more than a key is promised to stand, and sound that fills the band as noise
 //     does without being noise (an orchestra on a telephone line) then gets no allowance. The
@@ -149,9 +154,9 @@ private:
         float re[Span], im[Span];
     };
     Aligned align(const DtmfSubBlock* span, int probe) const;
-    // A tone's energy over the span with its own offset undone, or, for a harmonic, with
-    // `harmonic` times the offset of its tone and the span tapered.
-    Tone measure(const Aligned& a, int probe, const Tone* tone = nullptr, int harmonic = 1) const;
+    // A tone's energy over the span with its own offset undone, or, for a harmonic or a half,
+    // with `times` the offset of its tone and the span tapered.
+    Tone measure(const Aligned& a, int probe, const Tone* tone = nullptr, float times = 1) const;
     float pairAmplitude(const DtmfSubBlock& b) const;
     void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
     void endRun(std::vector<DtmfEvent>& events);
