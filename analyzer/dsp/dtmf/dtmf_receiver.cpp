@@ -28,7 +28,6 @@ constexpr double HalfDb = 15;               // a partial at half a tone: below t
 constexpr double HalfOverNoise = 8;         // and weaker than this times the noise is noise
 constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
 constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
-constexpr float LowerQuartileOfMean = 0.2877f; // -ln 0.75: white noise's bins, lower quartile over mean
 constexpr double MaxNoiseOverTone = 10;     // noise counts as noise up to this times the weaker tone's energy
 constexpr int VerifiedSpans = 3;            // spans that passed the verifier before a key is down
 constexpr double MinSeconds = 0.026;        // tone pair length for a key
@@ -626,13 +625,11 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
                 largest = std::max(largest, power[j][p]);
                 measuredBins[count++] = power[j][p];
             }
-    // The noise the limit allows for is read from the bins themselves, their lower quartile
-    // being -ln 0.75 of the mean in white noise: other sound of weight (the notes of an
-    // orchestra, which fill the band as noise does but leave many bins near the tones weaker)
-    // does not raise it. Not the median: each partial of a note rich in them reaches the bins
-    // of every probe within 320 Hz, and a piano's low note lights more than half of them.
-    // The quartile is the costly part: it is looked for only when the quiet limit is exceeded
-    // and the rest's energy would allow the bin.
+    // The noise the limit allows for is read from the bins themselves, their median being ln 2
+    // of the mean in white noise: other sound of weight (the notes of an orchestra, which fill
+    // the band as noise does but leave most bins near the tones weaker) does not raise it.
+    // The median is the costly part: it is looked for only when the quiet limit is exceeded and
+    // the rest's energy would allow the bin.
     const float quiet = weaker * DbPower(-OtherDb);
     bool floorRead = false;
     float limit = quiet;
@@ -641,8 +638,8 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
             return true;
         if (floorRead || bin > float(OtherOverNoise) * hit.rest)
             return false;
-        std::nth_element(measuredBins, measuredBins + count / 4, measuredBins + count);
-        const float floor = measuredBins[count / 4] / LowerQuartileOfMean;
+        std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
+        const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
         limit = std::max(quiet, float(OtherOverNoise) * std::min(hit.rest, floor));
         floorRead = true;
         return bin <= limit;

@@ -36,10 +36,8 @@
 //     codes each frame (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart,
 //     and a tone's level steps or slides from one to the next. The strongest bin must be 9 dB
 //     below the weaker tone unless it is no more than white noise would give: 12 times the
-//     noise per bin, the noise being read as the bins' lower quartile over 0.288 (white
-//     noise's lower quartile over its mean; the median would rise with a note rich in
-//     partials, which reaches the bins of every probe within 320 Hz), and at most the rest's
-//     energy and at most 10 times the weaker tone's
+//     noise per bin, the noise being read as the bins' median over ln 2 (the median of white
+//     noise's bins), and at most the rest's energy and at most 10 times the weaker tone's
 //     energy. Noise beyond that (6 dB above the tones, the most a key must stand, and 1 dB to
 //     spare) is more than a key is promised to stand, and sound that fills the band as noise
 //     does without being noise (an orchestra on a telephone line) then gets no allowance. The
