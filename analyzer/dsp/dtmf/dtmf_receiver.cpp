@@ -17,6 +17,7 @@ constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of th
 // The limits of the decision (see the header).
 constexpr double ToleranceShare = 0.02;     // measured offset, share of the nominal frequency
 constexpr double TrackShare = 0.03;         // largest offset undone before summing
+constexpr double MeanToleranceShare = 0.016; // offset averaged over the spans that verified a key
 constexpr double MinAmplitude = 0.00316;    // -50 dBFS
 constexpr double MaxTwistDb = 10;           // either way
 constexpr double RelativePeakDb = 8;        // over the other tones of the group
@@ -724,13 +725,19 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         runColumn_ = hit.column;
         runFirst_ = runEnd_ = spanFirst;
         verified_ = 0;
+        offsetSum_[0] = offsetSum_[1] = 0;
         reference_ = 0;
         quiet_ = 0;
         misses_ = 0;
     }
     if (hit.key == runKey_) {
-        if (!down_)
+        if (!down_) {
             ++verified_;
+            // Each tone's offset as a share of its frequency (the turn undone per sub-block).
+            for (int i = 0; i < 2; ++i)
+                offsetSum_[i] += hit.turn[i] / float(2 * std::numbers::pi * length_ / rate_ *
+                                                     hz_[std::size_t(i == 0 ? hit.row : hit.column + 4)]);
+        }
         misses_ = 0;
         reference_ = std::max(reference_, hit.level);
     } else {
@@ -773,7 +780,9 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         }
         sounded += std::min(1.0f, share);
     }
-    if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_) {
+    const float steady = float(MeanToleranceShare) * float(verified_);
+    if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_ &&
+        std::fabs(offsetSum_[0]) <= steady && std::fabs(offsetSum_[1]) <= steady) {
         down_ = true;
         levels_.clear();
         const double start = (double(firstOn) + 1 - std::min(1.0f, firstShare)) * length_;

@@ -49,7 +49,11 @@
 //     40 ms are not.
 // A key is reported once three spans have passed the verifier and its tone pair has sounded
 // for 26 ms, measured on the sub-blocks (each counts with the share of its level against the
-// key's level over 25 ms): 40 ms tones pass even in noise, 20 ms ones do not. Its down time is
+// key's level over 25 ms): 40 ms tones pass even in noise, 20 ms ones do not. Its tones'
+// offsets, averaged over those spans, must be within 1.6 %: a key is at most 1.5 % off (a
+// span that holds its start reads it nearer its nominal, not further), while notes in tune
+// (A = 440 Hz) sit 1.7 to 1.8 % off keypad tones (G5 is 770 Hz + 1.8 %, G#6 1633 Hz
+// + 1.7 %) and a dyad of them holds its offsets from span to span. Its down time is
 // where the tones start and its up time where they end, to a fraction of a sub-block.
 //
 // One receiver belongs to one thread. The filter bank and the decision are separate classes so
@@ -177,6 +181,7 @@ private:
     int runRow_ = 0, runColumn_ = 0;
     int misses_ = 0;            // failing spans in a row
     int verified_ = 0;          // spans of the run that passed the verifier
+    float offsetSum_[2]{};      // their row and column tones' offsets, shares of the frequency
     std::uint32_t quiet_ = 0;   // per recent sub-block of the run, newest lowest: the pair is silent
     float reference_ = 0;       // the key's level per sub-block, at its best
     std::vector<float> levels_; // per sub-block of the run until the key is down: its pair amplitude
