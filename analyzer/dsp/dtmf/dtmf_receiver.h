@@ -6,8 +6,8 @@
 // Goertzel filters gives the complex amplitude at the eight keypad tones, at their second and
 // third harmonics, at half of each tone, and the sub-block's sum and energy. The halves are
 // there for the verifier: they reach down to 190 Hz, where a note lies whose upper partials
-// play a key's pair (the 4th and 7th of F3 are key 1) and which nothing else would see. Every 6.25 ms, the last eight sub-blocks
-// (25 ms) are judged together:
+// play a key's pair (the 4th and 7th of F3 are key 1) and which nothing else would see.
+// Every 6.25 ms, the last eight sub-blocks (25 ms) are judged together:
 //   - each tone's frequency offset comes from the phase advance from one sub-block to the next
 //     (coarse, unambiguous to 160 Hz) and from the first half of the span to the second (fine);
 //     the sub-blocks are summed coherently after undoing that offset (clamped to 3 %), which
@@ -32,9 +32,9 @@
 //     That is everything else from 80 Hz (mains hum below) to the keypad tones' harmonics:
 //     other partials of a voice or an instrument, a third note, a bass line, a tone that
 //     glides or starts inside the span. Each tone is taken out with its level following a
-//     straight line over the span, read from its own probe: a voice codec
-//     codes each frame (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart,
-//     and a tone's level steps or slides from one to the next. The strongest bin must be 9 dB
+//     straight line over the span, read from its own probe: a voice codec codes each frame
+//     (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart, and a tone's
+//     level steps or slides from one to the next. The strongest bin must be 9 dB
 //     below the weaker tone unless it is no more than white noise would give: 12 times the
 //     noise per bin, the noise being read as the bins' median over ln 2 (the median of white
 //     noise's bins), and at most the rest's energy and at most 10 times the weaker tone's
@@ -53,8 +53,8 @@
 // offsets, averaged over those spans, must be within 1.6 %: a key is at most 1.5 % off (a
 // span that holds its start reads it nearer its nominal, not further), while notes in tune
 // (A = 440 Hz) sit 1.7 to 1.8 % off keypad tones (G5 is 770 Hz + 1.8 %, G#6 1633 Hz
-// + 1.7 %) and a dyad of them holds its offsets from span to span. Its down time is
-// where the tones start and its up time where they end, to a fraction of a sub-block.
+// + 1.7 %) and a dyad of them holds its offsets from span to span. Its down time is where
+// the tones start and its up time where they end, to a fraction of a sub-block.
 //
 // One receiver belongs to one thread. The filter bank and the decision are separate classes so
 // that the bank (nearly all the work) can run over several stretches of a stream at once.
