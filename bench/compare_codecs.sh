@@ -223,28 +223,7 @@ dec_multimon() { multimon-ng -q -c -a DTMF -t wav "$1" 2>/dev/null | awk '/^DTMF
 dec_spandsp() { "$SPANDSP" "$1" | tr -d '\n' | tr 'abcd' 'ABCD'; }
 dec_ours() { "$CLI" decode "$1" | awk '{print $2}' | tr -d '\n'; }
 DECODERS=(multimon spandsp ours)
-score() {  # EXPECTED GOT -> "found extra-or-wrong" (edit-distance alignment)
-  python3 - "$1" "$2" <<'EOF'
-import sys
-e, g = sys.argv[1], sys.argv[2]
-n, m = len(e), len(g)
-d = [[0] * (m + 1) for _ in range(n + 1)]
-for i in range(n + 1): d[i][0] = i
-for j in range(m + 1): d[0][j] = j
-for i in range(1, n + 1):
-    for j in range(1, m + 1):
-        d[i][j] = min(d[i-1][j-1] + (e[i-1] != g[j-1]), d[i-1][j] + 1, d[i][j-1] + 1)
-i, j, found, bad = n, m, 0, 0
-while i > 0 or j > 0:
-    if i > 0 and j > 0 and d[i][j] == d[i-1][j-1] + (e[i-1] != g[j-1]):
-        found += e[i-1] == g[j-1]; bad += e[i-1] != g[j-1]; i, j = i - 1, j - 1
-    elif i > 0 and d[i][j] == d[i-1][j] + 1:
-        i -= 1
-    else:
-        bad += 1; j -= 1
-print(found, bad)
-EOF
-}
+score() { python3 "$here/bench/score_keys.py" "$1" "$2"; }  # EXPECTED GOT -> "found missed extra wrong"
 
 for part in $PARTS; do
   if [ ! -f "$part.done" ]; then
@@ -269,7 +248,7 @@ for part in $PARTS; do
         base=$part-$name${options:+-noise}-$ms-$n; exp=$(cat "$base.expected")
         for d in "${DECODERS[@]}"; do
           got=$(dec_$d "$base.wav")
-          read -r f b < <(score "$exp" "$got")
+          read -r f _ e w < <(score "$exp" "$got"); b=$((e + w))
           found[$d]=$(( ${found[$d]:-0} + f )); bad[$d]=$(( ${bad[$d]:-0} + b ))
           if [ "${VERBOSE:-0}" = 1 ] && [ "$got" != "$exp" ]; then echo "    $base $d: sent $exp got $got"; fi
         done

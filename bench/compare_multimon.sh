@@ -222,30 +222,7 @@ for part in talkoff heldout; do for src in "${SOURCES[@]}"; do SETS+=("$part-$sr
 decode_ours() { "$CLI" decode "$@" | awk '{print $2}' | tr -d '\n'; }
 decode_multimon() { multimon-ng -q -c -a DTMF -t wav "$1" 2>/dev/null | awk '/^DTMF:/ {print $2}' | tr -d '\n'; }
 
-score() {  # EXPECTED GOT -> "found missed extra wrong"
-  python3 - "$1" "$2" <<'EOF'
-import sys
-e, g = sys.argv[1], sys.argv[2]
-n, m = len(e), len(g)
-d = [[0] * (m + 1) for _ in range(n + 1)]
-for i in range(n + 1): d[i][0] = i
-for j in range(m + 1): d[0][j] = j
-for i in range(1, n + 1):
-    for j in range(1, m + 1):
-        d[i][j] = min(d[i-1][j-1] + (e[i-1] != g[j-1]), d[i-1][j] + 1, d[i][j-1] + 1)
-i, j, found, missed, extra, wrong = n, m, 0, 0, 0, 0
-while i > 0 or j > 0:
-    if i > 0 and j > 0 and d[i][j] == d[i-1][j-1] + (e[i-1] != g[j-1]):
-        if e[i-1] == g[j-1]: found += 1
-        else: wrong += 1
-        i, j = i - 1, j - 1
-    elif i > 0 and d[i][j] == d[i-1][j] + 1:
-        missed += 1; i -= 1
-    else:
-        extra += 1; j -= 1
-print(found, missed, extra, wrong)
-EOF
-}
+score() { python3 "$here/bench/score_keys.py" "$1" "$2"; }  # EXPECTED GOT -> "found missed extra wrong"
 
 echo
 for part in talkoff heldout; do

@@ -58,6 +58,7 @@ TEST(DtmfReceiver, AcceptsEveryKeyWithinTheLimits)
         {"40 ms tones, 40 ms gaps", {.toneMs = 40, .gapMs = 40}},
         {"offset +1.5 %", {.offset = 0.015}},
         {"offset -1.5 %", {.offset = -0.015}},
+        {"offset +1.5 % at 8 kHz", {.offset = 0.015, .rate = 8000}},
         {"twist +8 dB", {.twistDb = 8}},
         {"twist -8 dB", {.twistDb = -8}},
         {"40 ms tones, twist -8 dB", {.toneMs = 40, .gapMs = 40, .twistDb = -8}},
@@ -268,6 +269,16 @@ TEST(DtmfReceiver, NoKeysInSoundThatOnlyLooksLikeAPair)
                                         {1318.5, 0.1, reed},
                                         {65.4, 0.3, {1, 1 / 2., 1 / 3., 1 / 4., 1 / 5., 1 / 6.}}},
                                        0.6, 4)},
+        // A low note (F3 at 174.25 Hz) whose 4th and 7th partials are key 1 (697 and 1220 Hz,
+        // +0.9 %), as a piano plays it: its 2nd partial, below every keypad tone, is the tell.
+        {"note whose 2nd, 4th and 7th partials sound", Play({{174.25, 0.1, {0, 0.6, 0, 1, 0, 0, 0.7}}}, 0.6, 6)},
+        // F4's second partial is 697 Hz; its fundamental, 10 dB down, is what tells it from
+        // a key's row tone under the pure 1209 Hz.
+        {"F4 with a weak fundamental, and 1209 Hz", Play({{348.5, 0.1, {0.3, 1}}, {1209, 0.08}}, 0.6, 7)},
+        // Dyads in tune (A = 440 Hz) whose notes lie 1.7 to 1.8 % off a key's tones, nearer
+        // than the 2 % a single span allows: G5 and E6 by key 5, F5 and G#6 by key a.
+        {"G5 and E6", Play({{783.99, 0.1}, {1318.5, 0.1}}, 0.6, 8)},
+        {"F5 and G#6", Play({{698.46, 0.1}, {1661.2, 0.1}}, 0.6, 9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

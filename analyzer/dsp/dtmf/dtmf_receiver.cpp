@@ -17,6 +17,7 @@ constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of th
 // The limits of the decision (see the header).
 constexpr double ToleranceShare = 0.02;     // measured offset, share of the nominal frequency
 constexpr double TrackShare = 0.03;         // largest offset undone before summing
+constexpr double MeanToleranceShare = 0.016; // offset averaged over the spans that verified a key
 constexpr double MinAmplitude = 0.00316;    // -50 dBFS
 constexpr double MaxTwistDb = 10;           // either way
 constexpr double RelativePeakDb = 8;        // over the other tones of the group
@@ -24,6 +25,8 @@ constexpr double RelativePeakOverNoise = 5; // another tone weaker than this tim
 constexpr double MinToneShare = 0.12;       // of the span's energy
 constexpr double HarmonicDb = 15;           // below the tone
 constexpr double HarmonicOverNoise = 8;     // a harmonic weaker than this times the noise is noise
+constexpr double HalfDb = 15;               // a partial at half a tone: below the tone
+constexpr double HalfOverNoise = 8;         // and weaker than this times the noise is noise
 constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
 constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
 constexpr double MaxNoiseOverTone = 10;     // noise counts as noise up to this times the weaker tone's energy
@@ -113,6 +116,7 @@ inline __attribute__((always_inline)) void Sums(const float* x, int length, floa
 
 using V4 = float __attribute__((vector_size(16)));
 using V8 = float __attribute__((vector_size(32)));
+using V16 = float __attribute__((vector_size(64)));
 
 // `count` sub-blocks: the probes' s1 and s2 (DtmfProbeCount each per sub-block), sums and energies.
 // Up to `Side` sub-blocks run side by side, as many as the vector registers hold.
@@ -146,12 +150,12 @@ __attribute__((target("avx2,fma"))) void RecurAvx2(const float* coef, const floa
     RecurBlocks<V8, 8, 2>(coef, x, length, count, s1, s2, sum, energy);
 }
 
-// With AVX-512's 32 registers, four sub-blocks side by side fit in registers.
+// With AVX-512, all probes of a sub-block in two registers, four sub-blocks side by side.
 __attribute__((target("avx512f,avx512vl,fma"))) void RecurAvx512(const float* coef, const float* x,
                                                                  int length, int count, float* s1, float* s2,
                                                                  float* sum, float* energy)
 {
-    RecurBlocks<V8, 8, 4>(coef, x, length, count, s1, s2, sum, energy);
+    RecurBlocks<V16, 16, 4>(coef, x, length, count, s1, s2, sum, energy);
 }
 
 using RecurFunction = void (*)(const float*, const float*, int, int, float*, float*, float*, float*);
@@ -180,6 +184,7 @@ DtmfFilterBank::DtmfFilterBank(double sampleRate) : rate_(sampleRate)
             const double hz = f * h;
             hz_[std::size_t((h - 1) * 8 + t)] = h == 1 || hz < HarmonicLimitOfRate * rate_ ? hz : 0;
         }
+        hz_[std::size_t(24 + t)] = f / 2;
     }
     for (std::size_t p = 0; p < hz_.size(); ++p) {
         const double w = 2 * std::numbers::pi * hz_[p] / rate_;
@@ -279,7 +284,7 @@ DtmfDecision::Aligned DtmfDecision::align(const DtmfSubBlock* span, int probe) c
     return a;
 }
 
-DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone* tone, int harmonic) const
+DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone* tone, float times) const
 {
     const std::size_t p = std::size_t(probe);
     const float* ar = a.re;
@@ -287,15 +292,9 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
     Tone t;
     float vr = 0, vi = 0; // e^{-i turn}
     if (tone) {
-        t.turn = tone->turn * float(harmonic);
-        // e^{-i h turn} as a power of the tone's own.
-        vr = tone->unitRe;
-        vi = tone->unitIm;
-        for (int h = 1; h < harmonic; ++h) {
-            const float r = vr * tone->unitRe - vi * tone->unitIm;
-            vi = vr * tone->unitIm + vi * tone->unitRe;
-            vr = r;
-        }
+        t.turn = tone->turn * times;
+        vr = std::cos(t.turn);
+        vi = -std::sin(t.turn);
     } else {
         // Coarse: the mean advance from one sub-block to the next (a tone 127 Hz away from
         // the probe still reads as 127 Hz). Fine: from the first half to the second, which
@@ -414,17 +413,23 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     // Likewise a harmonic must stand out of the noise to count.
     const float noise = rest * float(HarmonicOverNoise);
     const float harmonic = DbPower(-HarmonicDb);
+    // And so must a partial at half the row tone, 350 to 470 Hz, where a key has nothing: the
+    // row tone is then a note's second or fourth partial. (Half a column tone lies among the
+    // row tones, whose own checks see it.)
+    const float half = DbPower(-HalfDb), halfNoise = rest * float(HalfOverNoise);
     for (int p : {row, column}) {
-        for (int h = 1; h <= 2; ++h) {
-            const int q = p + 8 * h;
+        for (int h = 1; h <= (p == row ? 3 : 2); ++h) {
+            const int q = h < 3 ? p + 8 * h : p + 24;
+            const float times = h < 3 ? float(h + 1) : 0.5f;
             // The second harmonics of 697, 770 and 852 Hz lie 4.3 % above the column tones
             // of keys 2, 6 and c, too near to tell apart in 25 ms.
             const int other = p == row ? column : row;
             if (hz_[std::size_t(q)] <= 0 ||
                 std::fabs(hz_[std::size_t(q)] / hz_[std::size_t(other)] - 1) < 0.05)
                 continue;
-            const float eh = measure(align(span, q), q, &tones[p], h + 1).energy;
-            if (eh > tones[p].energy * harmonic && eh > noise)
+            const float eh = measure(align(span, q), q, &tones[p], times).energy;
+            if (h < 3 ? eh > tones[p].energy * harmonic && eh > noise
+                      : eh > tones[p].energy * half && eh > halfNoise)
                 return {};
         }
     }
@@ -624,10 +629,23 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
     // The noise the limit allows for is read from the bins themselves, their median being ln 2
     // of the mean in white noise: other sound of weight (the notes of an orchestra, which fill
     // the band as noise does but leave most bins near the tones weaker) does not raise it.
-    std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
-    const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
-    const float limit = std::max(weaker * DbPower(-OtherDb), float(OtherOverNoise) * std::min(hit.rest, floor));
-    if (largest > limit)
+    // The median is the costly part: it is looked for only when the quiet limit is exceeded and
+    // the rest's energy would allow the bin.
+    const float quiet = weaker * DbPower(-OtherDb);
+    bool floorRead = false;
+    float limit = quiet;
+    const auto allows = [&](float bin) {
+        if (bin <= limit)
+            return true;
+        if (floorRead || bin > float(OtherOverNoise) * hit.rest)
+            return false;
+        std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
+        const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
+        limit = std::max(quiet, float(OtherOverNoise) * std::min(hit.rest, floor));
+        floorRead = true;
+        return bin <= limit;
+    };
+    if (!allows(largest))
         return false;
     // The sub-blocks' sums, a probe at 0 Hz, where a real tone leaks from both signs of w
     // alike. Its bins 40 Hz apart fold 0..300 Hz into 0..160 Hz; those below 80 Hz (the
@@ -640,7 +658,7 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
         for (int k = 0; k < Span; ++k)
             sums[k] -= 2 * (c * turns[i][k] * envelope[i][k]).real();
     }
-    return LargestBin(sums, 2) <= limit;
+    return allows(LargestBin(sums, 2));
 }
 
 float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
@@ -707,13 +725,19 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         runColumn_ = hit.column;
         runFirst_ = runEnd_ = spanFirst;
         verified_ = 0;
+        offsetSum_[0] = offsetSum_[1] = 0;
         reference_ = 0;
         quiet_ = 0;
         misses_ = 0;
     }
     if (hit.key == runKey_) {
-        if (!down_)
+        if (!down_) {
             ++verified_;
+            // Each tone's offset as a share of its frequency (the turn undone per sub-block).
+            for (int i = 0; i < 2; ++i)
+                offsetSum_[i] += hit.turn[i] / float(2 * std::numbers::pi * length_ / rate_ *
+                                                     hz_[std::size_t(i == 0 ? hit.row : hit.column + 4)]);
+        }
         misses_ = 0;
         reference_ = std::max(reference_, hit.level);
     } else {
@@ -756,7 +780,9 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         }
         sounded += std::min(1.0f, share);
     }
-    if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_) {
+    const float steady = float(MeanToleranceShare) * float(verified_);
+    if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_ &&
+        std::fabs(offsetSum_[0]) <= steady && std::fabs(offsetSum_[1]) <= steady) {
         down_ = true;
         levels_.clear();
         const double start = (double(firstOn) + 1 - std::min(1.0f, firstShare)) * length_;

@@ -4,8 +4,10 @@
 //
 // How it works. The signal is cut into sub-blocks of 3.125 ms. For each sub-block a bank of
 // Goertzel filters gives the complex amplitude at the eight keypad tones, at their second and
-// third harmonics, and the sub-block's sum and energy. Every 6.25 ms, the last eight sub-blocks
-// (25 ms) are judged together:
+// third harmonics, at half of each tone, and the sub-block's sum and energy. The halves are
+// there for the verifier: they reach down to 190 Hz, where a note lies whose upper partials
+// play a key's pair (the 4th and 7th of F3 are key 1) and which nothing else would see.
+// Every 6.25 ms, the last eight sub-blocks (25 ms) are judged together:
 //   - each tone's frequency offset comes from the phase advance from one sub-block to the next
 //     (coarse, unambiguous to 160 Hz) and from the first half of the span to the second (fine);
 //     the sub-blocks are summed coherently after undoing that offset (clamped to 3 %), which
@@ -20,16 +22,19 @@
 //       together at least 12 % of the energy of the 25 ms (white noise 6 dB above the tones
 //       still passes),
 //       without a second or third harmonic stronger than -15 dB of the tone, unless it is
-//       lost in the noise;
+//       lost in the noise,
+//       without a partial at half the row tone stronger than -15 dB of it, unless it is lost
+//       in the noise: the row tone is then a note's second or fourth partial (F4 and F3 hold
+//       697 Hz so), and 350 to 470 Hz is where a key has nothing;
 //   - the verifier, for a key that is not yet down: the two tones, as measured, are taken out
 //     of every probe's sub-blocks (their leakage into each probe is known from the Goertzel
 //     kernel), and what remains is resolved to 40 Hz by an 8-point transform over the span.
-//     That is everything else near the keypad tones, their harmonics and from 80 to 300 Hz
-//     (mains hum below): other partials of a voice or an instrument, a third note, a bass
-//     line, a tone that glides or starts inside the span. Each tone is taken out with its
-//     level following a straight line over the span, read from its own probe: a voice codec
-//     codes each frame (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart,
-//     and a tone's level steps or slides from one to the next. The strongest bin must be 9 dB
+//     That is everything else from 80 Hz (mains hum below) to the keypad tones' harmonics:
+//     other partials of a voice or an instrument, a third note, a bass line, a tone that
+//     glides or starts inside the span. Each tone is taken out with its level following a
+//     straight line over the span, read from its own probe: a voice codec codes each frame
+//     (10 ms G.729, 20 ms GSM and AMR, 30 ms G.723.1) and sub-frame apart, and a tone's
+//     level steps or slides from one to the next. The strongest bin must be 9 dB
 //     below the weaker tone unless it is no more than white noise would give: 12 times the
 //     noise per bin, the noise being read as the bins' median over ln 2 (the median of white
 //     noise's bins), and at most the rest's energy and at most 10 times the weaker tone's
@@ -44,8 +49,12 @@
 //     40 ms are not.
 // A key is reported once three spans have passed the verifier and its tone pair has sounded
 // for 26 ms, measured on the sub-blocks (each counts with the share of its level against the
-// key's level over 25 ms): 40 ms tones pass even in noise, 20 ms ones do not. Its down time is
-// where the tones start and its up time where they end, to a fraction of a sub-block.
+// key's level over 25 ms): 40 ms tones pass even in noise, 20 ms ones do not. Its tones'
+// offsets, averaged over those spans, must be within 1.6 %: a key is at most 1.5 % off (a
+// span that holds its start reads it nearer its nominal, not further), while notes in tune
+// (A = 440 Hz) sit 1.7 to 1.8 % off keypad tones (G5 is 770 Hz + 1.8 %, G#6 1633 Hz
+// + 1.7 %) and a dyad of them holds its offsets from span to span. Its down time is where
+// the tones start and its up time where they end, to a fraction of a sub-block.
 //
 // One receiver belongs to one thread. The filter bank and the decision are separate classes so
 // that the bank (nearly all the work) can run over several stretches of a stream at once.
@@ -60,8 +69,8 @@ struct DtmfEvent {
     long long sample = 0; // where the tones start (down) or end (up), in samples from the start
 };
 
-// Eight keypad tones, then their second and third harmonics.
-inline constexpr int DtmfProbeCount = 24;
+// Eight keypad tones, then their second and third harmonics, then half of each tone.
+inline constexpr int DtmfProbeCount = 32;
 
 // What the filter bank gives for one sub-block: the amplitude of each probe frequency as
 // sum x[n] e^{-i w n} over the sub-block's samples (n from 0 at its first sample), and the
@@ -147,9 +156,9 @@ private:
         float re[Span], im[Span];
     };
     Aligned align(const DtmfSubBlock* span, int probe) const;
-    // A tone's energy over the span with its own offset undone, or, for a harmonic, with
-    // `harmonic` times the offset of its tone and the span tapered.
-    Tone measure(const Aligned& a, int probe, const Tone* tone = nullptr, int harmonic = 1) const;
+    // A tone's energy over the span with its own offset undone, or, for a harmonic or a half,
+    // with `times` the offset of its tone and the span tapered.
+    Tone measure(const Aligned& a, int probe, const Tone* tone = nullptr, float times = 1) const;
     float pairAmplitude(const DtmfSubBlock& b) const;
     void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
     void endRun(std::vector<DtmfEvent>& events);
@@ -172,6 +181,7 @@ private:
     int runRow_ = 0, runColumn_ = 0;
     int misses_ = 0;            // failing spans in a row
     int verified_ = 0;          // spans of the run that passed the verifier
+    float offsetSum_[2]{};      // their row and column tones' offsets, shares of the frequency
     std::uint32_t quiet_ = 0;   // per recent sub-block of the run, newest lowest: the pair is silent
     float reference_ = 0;       // the key's level per sub-block, at its best
     std::vector<float> levels_; // per sub-block of the run until the key is down: its pair amplitude
