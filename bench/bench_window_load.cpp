@@ -6,16 +6,13 @@
 // pieces without doing anything with it.
 //   bench_window_load [--seconds N]     (default 3600; the file goes to $TMPDIR)
 #include "GraphicsM.h"
-#include "TDTMF.h"
 #include "Unit1.h"
-#include "wav_builder.h"
-#include "platform/fakes/fake_audio_input.h"
+#include "window_bench.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRadioButton>
@@ -25,67 +22,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <random>
 #include <string>
 
 namespace {
-
-int seconds = 3600;
-QString wavPath;
+using namespace window_bench;
 
 struct Figures {
     double loadMs = 0, maxStallMs = 0, firstPaintMs = 0, quietTickMs = 0, rawReadMs = 0;
     double peakMb = 0, baseMb = 0, afterMb = 0;
     std::size_t samples = 0;
 } fig;
-
-double StatusMb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0)
-            return std::stod(line.substr(n + 1)) / 1024.0;
-    return 0;
-}
-
-// A key under noise whose level wanders.
-void WriteWav(const QString& path, int secs)
-{
-    std::mt19937 rng(7);
-    std::normal_distribution<double> noise(0, 800);
-    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), secs, [&](std::uint32_t i) {
-        const double t = i / 44100.0;
-        const double level = 4000 + 3000 * std::sin(double(i / 44100 * 44100) * 1e-6);
-        return level * (std::sin(2 * M_PI * 770 * t) + std::sin(2 * M_PI * 1336 * t)) + noise(rng);
-    });
-}
-
-// The window with the file dialog answered.
-class Window : public TForm1 {
-public:
-    explicit Window(Devices d) : TForm1(std::move(d)) {}
-
-protected:
-    bool ExecuteOpenDialog(QString& fileName) override
-    {
-        fileName = wavPath;
-        return true;
-    }
-};
-
-FakeAudioInput* input = nullptr;
-
-Devices QuietDevices()
-{
-    Devices d;
-    auto in = std::make_unique<FakeAudioInput>();
-    input = in.get();
-    d.input = std::move(in);
-    return d;
-}
 
 void BM_LoadAnHourInTheOscillogram(benchmark::State& state)
 {
@@ -150,15 +96,8 @@ BENCHMARK(BM_LoadAnHourInTheOscillogram)->Iterations(1)->UseManualTime()->Unit(b
 
 void BM_ReadTheFileRaw(benchmark::State& state)
 {
-    std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        std::FILE* f = std::fopen(QFile::encodeName(wavPath).constData(), "rb");
-        while (std::fread(buffer.data(), 1, buffer.size(), f) == buffer.size()) {
-        }
-        std::fclose(f);
-        fig.rawReadMs = double(clock.nsecsElapsed()) / 1e6;
+        fig.rawReadMs = ReadRawMs();
         state.SetIterationTime(fig.rawReadMs / 1000);
     }
 }
@@ -168,15 +107,8 @@ BENCHMARK(BM_ReadTheFileRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::max(1, std::atoi(argv[i + 1]));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Prepare(argc, argv);
     QApplication app(argc, argv);
-    wavPath = QDir::temp().filePath(QStringLiteral("dtmfscope-bench-%1s.wav").arg(seconds));
-    if (!QFile::exists(wavPath) || QFile(wavPath).size() != 44 + qint64(seconds) * 88200)
-        WriteWav(wavPath, seconds);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

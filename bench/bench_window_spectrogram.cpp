@@ -6,19 +6,16 @@
 // 400 MB. The yardstick, measured in the same run, is reading the same file in 1 MiB pieces.
 //   bench_window_spectrogram [--seconds N]     (default 3600; the file goes to $TMPDIR)
 #include "GraphicsM.h"
-#include "TDTMF.h"
 #include "Unit1.h"
+#include "window_bench.h"
 #include "compute_spectrogram.h"
 #include "wav_file_source.h"
 #include "spectrogram_view.h"
-#include "wav_builder.h"
-#include "platform/fakes/fake_audio_input.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRadioButton>
@@ -28,15 +25,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 
 namespace {
-
-int seconds = 3600;
-QString wavPath;
+using namespace window_bench;
 
 struct Figures {
     double loadMs = 0, firstPictureMs = 0, wholeMs = 0, maxStallMs = 0, rawReadMs = 0;
@@ -44,47 +37,6 @@ struct Figures {
     double peakMb = 0, baseMb = 0, tilesMb = 0, libraryMs = 0;
     int plotWidth = 0;
 } fig;
-
-double StatusMb(const char* field)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0)
-            return std::stod(line.substr(n + 1)) / 1024.0;
-    return 0;
-}
-
-void WriteWav(const QString& path, int secs)
-{
-    std::mt19937 rng(7);
-    std::normal_distribution<double> noise(0, 800);
-    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), secs, [&](std::uint32_t i) {
-        const double t = i / 44100.0;
-        const double level = 4000 + 3000 * std::sin(double(i / 44100 * 44100) * 1e-6);
-        return level * (std::sin(2 * M_PI * 770 * t) + std::sin(2 * M_PI * 1336 * t)) + noise(rng);
-    });
-}
-
-class Window : public TForm1 {
-public:
-    explicit Window(Devices d) : TForm1(std::move(d)) {}
-
-protected:
-    bool ExecuteOpenDialog(QString& fileName) override
-    {
-        fileName = wavPath;
-        return true;
-    }
-};
-
-Devices QuietDevices()
-{
-    Devices d;
-    d.input = std::make_unique<FakeAudioInput>();
-    return d;
-}
 
 // The longest gap between the ticks of a 5 ms timer while `until` is false.
 double Run(const std::function<bool()>& until)
@@ -148,7 +100,9 @@ void BM_AnHourInTheSpectrogram(benchmark::State& state)
         w.Graph->ZoomTime(8);
         w.Graph->repaint();
         fig.zoomDrawMs = Ms(clock);
-        double zoomStall = Run([&] { return tiles->Busy(); });
+        // Finer tiles are asked for once the view has rested; a short file may need none.
+        const auto asked = [&] { return tiles->Busy() || Ms(clock) > 5 * SpectrogramView::SettleMs; };
+        double zoomStall = Run(asked);
         zoomStall = std::max(zoomStall, Run([&] { return !tiles->Busy(); }));
         QCoreApplication::processEvents();
         w.Graph->repaint();
@@ -160,7 +114,7 @@ void BM_AnHourInTheSpectrogram(benchmark::State& state)
         w.Graph->SetViewOrigin(w.Graph->ViewMinX() + half, w.Graph->ViewMaxY());
         w.Graph->repaint();
         fig.scrollDrawMs = Ms(clock);
-        zoomStall = std::max(zoomStall, Run([&] { return tiles->Busy(); }));
+        zoomStall = std::max(zoomStall, Run(asked));
         zoomStall = std::max(zoomStall, Run([&] { return !tiles->Busy(); }));
         QCoreApplication::processEvents();
         w.Graph->repaint();
@@ -196,15 +150,8 @@ BENCHMARK(BM_TheLibraryAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 
 void BM_ReadTheFileRaw(benchmark::State& state)
 {
-    std::vector<char> buffer(1 << 20);
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        std::FILE* f = std::fopen(QFile::encodeName(wavPath).constData(), "rb");
-        while (std::fread(buffer.data(), 1, buffer.size(), f) == buffer.size()) {
-        }
-        std::fclose(f);
-        fig.rawReadMs = Ms(clock);
+        fig.rawReadMs = ReadRawMs();
         state.SetIterationTime(fig.rawReadMs / 1000);
     }
 }
@@ -214,15 +161,8 @@ BENCHMARK(BM_ReadTheFileRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--seconds") == 0)
-            seconds = std::max(1, std::atoi(argv[i + 1]));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Prepare(argc, argv);
     QApplication app(argc, argv);
-    wavPath = QDir::temp().filePath(QStringLiteral("dtmfscope-bench-%1s.wav").arg(seconds));
-    if (!QFile::exists(wavPath) || QFile(wavPath).size() != 44 + qint64(seconds) * 88200)
-        WriteWav(wavPath, seconds);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
