@@ -9,9 +9,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -41,7 +43,13 @@ KeyListWindow::KeyListWindow(KeyTimeline* timeline, QWidget* parent)
     layout->addWidget(caption_);
     layout->addWidget(table_);
     layout->addWidget(copy);
-    resize(360, 320);
+    // Wide enough that the widest heading shows whole in its third of the width (beside the
+    // scroll bar and the frames).
+    int widest = 0;
+    for (int c = 0; c < table_->columnCount(); ++c)
+        widest = std::max(widest, table_->horizontalHeader()->sectionSizeHint(c));
+    const int scrollBar = table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    resize(std::max(360, 3 * widest + scrollBar + 2 * table_->frameWidth() + 8 + 4), 320);
 
     auto* copyKeys = new QAction(this);
     copyKeys->setShortcut(QKeySequence::Copy);

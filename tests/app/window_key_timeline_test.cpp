@@ -12,6 +12,7 @@
 #include "wav_builder.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -140,6 +141,11 @@ TEST_F(WindowKeyTimelineTest, TheListShowsTheKeysAndAClickOnOneOrOnItsSpanMovesT
     ASSERT_TRUE(list->isVisible());
     QTableWidget* table = list->table();
     ASSERT_EQ(table->rowCount(), 4);
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QString heading = table->horizontalHeaderItem(c)->text();
+        EXPECT_GE(table->horizontalHeader()->sectionSize(c), table->horizontalHeader()->sectionSizeHint(c))
+            << heading.toStdString() << " is cut";
+    }
     EXPECT_EQ(table->item(2, 1)->text(), QStringLiteral("8"));
     EXPECT_EQ(table->item(2, 0)->text(), QString::number(form->Keys->keys()[2].start, 'f', 3));
     const QStringList copied = list->CopyText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
