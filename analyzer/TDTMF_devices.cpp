@@ -8,6 +8,7 @@
 // way; the sender opens its device for every key, so its failure and return show there.
 #include "TDTMF.h"
 
+#include "capture_path.h"
 #include "sine_generator.h"
 
 namespace {
@@ -21,11 +22,20 @@ bool TDTMF::OpenInput(bool quiet)
 {
     quietOpen_ = quiet;
     openingCapture_ = true;
-    // About 100 ms of sound per delivery, the pace of the display: every block is still
-    // analysed, but the window wakes and repaints once per frame rather than once per block.
-    devices_.input->setFormat({CaptureSampleRate, std::size_t(CaptureSampleRate) * FrameIntervalMs / 1000});
+    // Whole blocks of the capture format, the device waking about once per 100 ms, the pace of
+    // the display.
+    devices_.input->setFormat({CaptureSampleRate, std::size_t(CaptureBlockSize),
+                               std::size_t(CaptureSampleRate) * FrameIntervalMs / 1000});
+    capture_->restart();
+    const bool ownThread = devices_.input->deliversOnOwnThread();
     const bool opened = devices_.input->open(
-        [this](const std::uint8_t* data, std::size_t count) { onCapturedData(data, count); },
+        [this, ownThread](const std::int16_t* samples, std::size_t count) {
+            if (ownThread)
+                capture_->takeSamples(samples, count,
+                                      [this](CaptureBatch&& b) { PostCaptureBatch(std::move(b)); });
+            else
+                onCapturedBlock(samples, count);
+        },
         [this](const QString& message) {
             if (openingCapture_) {
                 if (!quietOpen_)
@@ -46,7 +56,6 @@ void TDTMF::CaptureLost(const QString& message)
     if (captureLost_ || !devices_.input || !devices_.input->isOpen())
         return;
     devices_.input->close();
-    assembler_.reset();
     captureLost_ = true;
     lastReconnectMs_ = deviceClock_.elapsed();
     if (lossReported_)
@@ -63,7 +72,7 @@ void TDTMF::TryReopenCapture()
 {
     lastReconnectMs_ = deviceClock_.elapsed();
     if (OpenInput(true))
-        captureLost_ = false; // back once data comes (onCapturedData says so)
+        captureLost_ = false; // back once data comes (NoteCapturedSound says so)
 }
 
 void TDTMF::WatchDevices()
@@ -128,7 +137,6 @@ void TDTMF::SelectRecordingDevice(const QString& name)
     if (!devices_.input->isOpen() && !captureLost_)
         return; // capture is closed: taken when it opens
     devices_.input->close();
-    assembler_.reset();
     captureLost_ = false;
     lossReported_ = false;
     if (!OpenInput(false)) {

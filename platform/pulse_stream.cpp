@@ -145,8 +145,8 @@ void PulseStream::createStream()
         pa_stream_set_read_callback(stream_, &PulseStream::onRead, this);
         // In the device's own channels, mixed down here: servers mix down differently (PipeWire
         // adds two equal channels at -3 dB each, 3 dB louder than PulseAudio's mean).
-        result = pa_stream_connect_record(stream_, device, &attr,
-                                          pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_FIX_CHANNELS));
+        result = pa_stream_connect_record(
+            stream_, device, &attr, pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_FIX_CHANNELS));
     } else {
         pa_stream_set_write_callback(stream_, &PulseStream::onWrite, this);
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY |
@@ -161,9 +161,7 @@ void PulseStream::onStreamState(pa_stream* stream, void* self)
 {
     auto* s = static_cast<PulseStream*>(self);
     switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_READY:
-        s->channels_ = std::max<int>(1, pa_stream_get_sample_spec(stream)->channels);
-        break;
+    case PA_STREAM_READY: s->channels_ = std::max<int>(1, pa_stream_get_sample_spec(stream)->channels); break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED: // the server ended it: its device was removed
         if (s->format_.stayOnDevice && !s->device_.empty() &&
@@ -189,24 +187,15 @@ void PulseStream::onRead(pa_stream* stream, std::size_t, void* self)
         }
         if (count == 0)
             return;
-        // The server sends what its source produces, in pieces as small as the shortest latency
-        // any client asked for (20 ms and less): they are gathered up to bufferBytes, so that
-        // whoever receives them wakes at the pace it chose. No data: a hole, skipped.
+        // No data: a hole, skipped. The pieces are as small as the shortest latency any client
+        // asked for; the receiver gathers them.
         if (data && s->callbacks_.captured) {
             const auto* bytes = static_cast<const std::uint8_t*>(data);
             if (s->channels_ > 1) {
                 count = MixDown(bytes, count, s->channels_, s->format_.bitsPerSample, s->mixed_);
                 bytes = s->mixed_.data();
             }
-            if (s->pending_.empty() && count >= s->format_.bufferBytes) {
-                s->callbacks_.captured(bytes, count);
-            } else {
-                s->pending_.insert(s->pending_.end(), bytes, bytes + count);
-                if (s->pending_.size() >= s->format_.bufferBytes) {
-                    s->callbacks_.captured(s->pending_.data(), s->pending_.size());
-                    s->pending_.clear();
-                }
-            }
+            s->callbacks_.captured(bytes, count);
         }
         pa_stream_drop(stream);
     }
