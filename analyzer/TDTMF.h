@@ -23,7 +23,7 @@
 class SignalLoader;
 struct LoadedSignal;
 
-// Captured sound at full resolution (signed 16-bit, mono, CaptureSampleRate), one delivery at a
+// Captured sound at full resolution (signed 16-bit, mono, CaptureSampleRate), one piece at a
 // time and in the order it came: for views that need more than the 8-bit blocks' 48 dB (the live
 // spectrogram). Shared and immutable, so that a queued receiver may keep it.
 using TSoundPiece = std::shared_ptr<const std::vector<std::int16_t>>;
@@ -203,7 +203,8 @@ signals:
     // The raw bytes of every analysed captured block, right before GetTone, for receivers of
     // their own (the command line's key decoder). Valid only during the call.
     void BlockCaptured(TDTMF* Sender, const std::uint8_t* data, std::size_t count);
-    // Every captured delivery at 16 bits (see TSoundPiece), before it is cut into blocks.
+    // The captured sound at 16 bits (see TSoundPiece), in consecutive pieces (about 100 ms from a
+    // device with a thread of its own, a block otherwise), each before its blocks' events.
     void SoundCaptured(TDTMF* Sender, const TSoundPiece& samples);
     // A triggered recording was finished as a complete WAV file at `path` (absolute).
     void RecordingFinished(TDTMF* Sender, const QString& path);
