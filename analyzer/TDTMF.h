@@ -328,7 +328,11 @@ private:
 
     std::unique_ptr<SineGenerator> sine_;          // TDTMF_sine.cpp
     std::unique_ptr<CapturePath> capture_;         // TDTMF_trigger.cpp
-    std::atomic<int> batchesQueued_{0};            // posted by the device's thread, not yet taken
     std::unique_ptr<SpeechRecognizer> recognizer_; // TDTMF_recognize.cpp
     std::unique_ptr<SignalLoader> loader_;         // TDTMF_files.cpp
+
+    std::atomic<int> batchesQueued_{0}; // posted by the device's thread, not yet taken
+    // A second of sound waits for the window: the blocks after that come without their series,
+    // so that a window that hangs costs little memory (sound only, about 6 kB per block).
+    static constexpr int MaxBatchesWithPictures = 10;
 };

@@ -108,7 +108,7 @@ void TDTMF::TakeAnalysedBlock(const CapturedBlock& block, bool behind)
     AnalysisState& st = state();
     st.LevelPercent = block.level;
     st.Peaks = block.peaks;
-    if (!behind) {
+    if (!behind && !block.frame.empty()) {
         st.FrameSamples.refill().Y = block.frame;
         st.SpectrumLevels.Y = block.levels;
         TXYSeries& spectrum = st.SpectrumSeries.refill();

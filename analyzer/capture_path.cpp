@@ -75,7 +75,7 @@ void CapturePath::restart()
     batch_ = {};
 }
 
-void CapturePath::takeSamples(const std::int16_t* samples, std::size_t count, const Post& post)
+void CapturePath::takeSamples(const std::int16_t* samples, std::size_t count, bool pictures, const Post& post)
 {
     const Settings s = settings();
     batch_.sound.insert(batch_.sound.end(), samples, samples + count);
@@ -91,6 +91,12 @@ void CapturePath::takeSamples(const std::int16_t* samples, std::size_t count, co
             summary_ = block->spectrum.Text;
             block->peaks = peaks_;
             level_ = block->level;
+            if (!pictures) { // a window that is far behind holds sound only
+                block->frame = {};
+                block->levels = {};
+                block->spectrum.X = {};
+                block->spectrum.Y = {};
+            }
             batch_.events.push_back(Event(CaptureEvent::Analysed, block));
             record(block->bytes.data(), count, s, batch_.events);
             batch_.events.push_back(Event(CaptureEvent::Recorded, std::move(block)));

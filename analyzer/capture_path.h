@@ -38,7 +38,8 @@ class Clock;
 struct CapturedBlock {
     std::vector<std::uint8_t> bytes; // the 8-bit block, as analysed and recorded
     int level = 0;                   // peak level in percent
-    std::vector<double> frame;       // the samples centred on 0
+    std::vector<double> frame;       // the samples centred on 0 (this and the spectrum's series
+                                     // empty when the window was too far behind to show them)
     std::vector<double> levels;      // dB per bin
     TXYSeries spectrum;
     SpectrumPeaks peaks;
@@ -96,8 +97,9 @@ public:
 
     // The device's thread, while it delivers: one block of 16-bit samples (CaptureBlockSize).
     // Once per StepSamples of sound the trigger takes a step with the latest block's level and
-    // `post` gets everything since the step before.
-    void takeSamples(const std::int16_t* samples, std::size_t count, const Post& post);
+    // `post` gets everything since the step before. Without `pictures` the block's series are
+    // not kept (the window is far behind and would not show them).
+    void takeSamples(const std::int16_t* samples, std::size_t count, bool pictures, const Post& post);
     // A new delivery starts (the device was opened): the sound clock starts again.
     void restart();
 
@@ -109,7 +111,6 @@ public:
     // The level the next sound-paced step uses (0 when the device is lost).
     void setLevel(int level) { level_ = level; }
     const TriggerState& trigger() const { return trigger_; }
-
 
 private:
     Settings settings() const;
