@@ -257,8 +257,8 @@ private:
     void StepTrigger();
     void PostCaptureBatch(CaptureBatch&& batch);
     void TakeCaptureBatch(CaptureBatch& batch);
-    void RaiseCaptureEvents(const std::vector<CaptureEvent>& events, bool behind);
-    void TakeAnalysedBlock(const CapturedBlock& block, bool behind);
+    void RaiseCaptureEvents(std::vector<CaptureEvent>& events, bool behind);
+    void TakeAnalysedBlock(CapturedBlock& block, bool behind);
 
     // Speech recognition (TDTMF_recognize.cpp).
     void RecognizeRecording(const QString& fileName);

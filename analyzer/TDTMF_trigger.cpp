@@ -67,9 +67,9 @@ void TDTMF::TakeCaptureBatch(CaptureBatch& batch)
         AlignFrameTick(samples);
 }
 
-void TDTMF::RaiseCaptureEvents(const CaptureEvents& events, bool behind)
+void TDTMF::RaiseCaptureEvents(CaptureEvents& events, bool behind)
 {
-    for (const CaptureEvent& e : events) {
+    for (CaptureEvent& e : events) {
         switch (e.kind) {
         case CaptureEvent::Analysed:
         case CaptureEvent::Recorded:
@@ -103,18 +103,18 @@ void TDTMF::RaiseCaptureEvents(const CaptureEvents& events, bool behind)
     }
 }
 
-void TDTMF::TakeAnalysedBlock(const CapturedBlock& block, bool behind)
+void TDTMF::TakeAnalysedBlock(CapturedBlock& block, bool behind)
 {
     AnalysisState& st = state();
     st.LevelPercent = block.level;
     st.Peaks = block.peaks;
     if (!behind && !block.frame.empty()) {
-        st.FrameSamples.refill().Y = block.frame;
-        st.SpectrumLevels.Y = block.levels;
+        st.FrameSamples.refill().Y = std::move(block.frame);
+        st.SpectrumLevels.Y = std::move(block.levels);
         TXYSeries& spectrum = st.SpectrumSeries.refill();
-        spectrum.X = block.spectrum.X;
-        spectrum.Y = block.spectrum.Y;
-        spectrum.Text = block.spectrum.Text;
+        spectrum.X = std::move(block.spectrum.X);
+        spectrum.Y = std::move(block.spectrum.Y);
+        spectrum.Text = std::move(block.spectrum.Text);
     }
     HarvestNoise(block.bytes.data(), block.bytes.size());
 }

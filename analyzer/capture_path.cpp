@@ -27,7 +27,7 @@ QString RecordFileNameFor(const QDateTime& t)
 // Tries of one name before creating fails (a folder full of them, or a name that always clashes).
 constexpr int MaxNameSuffix = 10000;
 
-CaptureEvent Event(CaptureEvent::Kind kind, std::shared_ptr<const CapturedBlock> block = {}, int number = 0,
+CaptureEvent Event(CaptureEvent::Kind kind, std::shared_ptr<CapturedBlock> block = {}, int number = 0,
                    bool on = false, QString text = {}, QString path = {})
 {
     CaptureEvent e;

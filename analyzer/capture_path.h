@@ -56,7 +56,7 @@ struct CaptureEvent {
         BlockFailure,      // text: the analysis of a block failed (said once while it repeats)
     };
     Kind kind = Failure;
-    std::shared_ptr<const CapturedBlock> block;
+    std::shared_ptr<CapturedBlock> block; // its series are taken by the component
     int number = 0;
     bool on = false;
     QString text;
