@@ -250,7 +250,7 @@ private:
     void StopTone();
     void PlayToneBuffer(int sampleRate, int bitsPerSample, const std::vector<std::uint8_t>& samples);
 
-    // The capture path's side (TDTMF_trigger.cpp).
+    // The capture path's side (TDTMF_capture.cpp).
     void SyncCaptureSettings();
     // Whether the trigger is paced by the sound of a device's own thread rather than the ticks.
     bool soundPaced() const;
@@ -327,7 +327,7 @@ private:
     Tbits genSinusBits_ = bits8;
 
     std::unique_ptr<SineGenerator> sine_;          // TDTMF_sine.cpp
-    std::unique_ptr<CapturePath> capture_;         // TDTMF_trigger.cpp
+    std::unique_ptr<CapturePath> capture_;         // TDTMF_capture.cpp
     std::unique_ptr<SpeechRecognizer> recognizer_; // TDTMF_recognize.cpp
     std::unique_ptr<SignalLoader> loader_;         // TDTMF_files.cpp
 
