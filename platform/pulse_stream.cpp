@@ -145,8 +145,8 @@ void PulseStream::createStream()
         pa_stream_set_read_callback(stream_, &PulseStream::onRead, this);
         // In the device's own channels, mixed down here: servers mix down differently (PipeWire
         // adds two equal channels at -3 dB each, 3 dB louder than PulseAudio's mean).
-        result = pa_stream_connect_record(
-            stream_, device, &attr, pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_FIX_CHANNELS));
+        result = pa_stream_connect_record(stream_, device, &attr,
+                                          pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_FIX_CHANNELS));
     } else {
         pa_stream_set_write_callback(stream_, &PulseStream::onWrite, this);
         const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY |
@@ -161,7 +161,9 @@ void PulseStream::onStreamState(pa_stream* stream, void* self)
 {
     auto* s = static_cast<PulseStream*>(self);
     switch (pa_stream_get_state(stream)) {
-    case PA_STREAM_READY: s->channels_ = std::max<int>(1, pa_stream_get_sample_spec(stream)->channels); break;
+    case PA_STREAM_READY:
+        s->channels_ = std::max<int>(1, pa_stream_get_sample_spec(stream)->channels);
+        break;
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED: // the server ended it: its device was removed
         if (s->format_.stayOnDevice && !s->device_.empty() &&

@@ -33,10 +33,9 @@ public:
     };
     struct Format {
         int sampleRate = 44100;
-        int bitsPerSample = 8; // 8: unsigned, 16: signed little-endian
-        std::size_t bufferBytes =
-            0; // recording: bytes the server gathers per wake; playback: bytes queued ahead
-        bool startAtOnce = false; // playback: sound as soon as anything is written
+        int bitsPerSample = 8;       // 8: unsigned, 16: signed little-endian
+        std::size_t bufferBytes = 0; // recording: bytes per server wake; playback: bytes queued ahead
+        bool startAtOnce = false;    // playback: sound as soon as anything is written
         // A named device only: when it is removed the stream ends (and says so) instead of
         // being moved by the server to another device, which may be the one being analysed.
         bool stayOnDevice = false;
