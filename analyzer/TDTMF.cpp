@@ -175,7 +175,7 @@ void TDTMF::CloseCapture()
     SyncCaptureSettings();
     captureLost_ = false;
     if (devices_.input)
-        devices_.input->close();
+        CloseInput();
 }
 
 bool TDTMF::captureOpen() const

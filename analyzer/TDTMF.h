@@ -252,6 +252,8 @@ private:
 
     // The capture path's side (TDTMF_capture.cpp).
     void SyncCaptureSettings();
+    // Closes the recording device; what its thread delivered last still reaches the events.
+    void CloseInput();
     // Whether the trigger is paced by the sound of a device's own thread rather than the ticks.
     bool soundPaced() const;
     void StepTrigger();

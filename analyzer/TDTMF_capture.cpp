@@ -29,6 +29,12 @@ void TDTMF::SyncCaptureSettings()
     capture_->setSettings(s);
 }
 
+void TDTMF::CloseInput()
+{
+    devices_.input->close();
+    capture_->flush([this](CaptureBatch&& b) { PostCaptureBatch(std::move(b)); });
+}
+
 bool TDTMF::soundPaced() const
 {
     return devices_.input && devices_.input->deliversOnOwnThread() && devices_.input->isOpen() &&

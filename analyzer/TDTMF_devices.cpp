@@ -26,7 +26,6 @@ bool TDTMF::OpenInput(bool quiet)
     // the display.
     devices_.input->setFormat({CaptureSampleRate, std::size_t(CaptureBlockSize),
                                std::size_t(CaptureSampleRate) * FrameIntervalMs / 1000});
-    capture_->restart();
     const bool ownThread = devices_.input->deliversOnOwnThread();
     const bool opened = devices_.input->open(
         [this, ownThread](const std::int16_t* samples, std::size_t count) {
@@ -57,16 +56,27 @@ void TDTMF::CaptureLost(const QString& message)
     if (captureLost_ || !devices_.input || !devices_.input->isOpen())
         return;
     devices_.input->close();
+    bool flushed = false; // the sound from before the loss is told first
+    capture_->flush([this, &flushed](CaptureBatch&& b) {
+        flushed = true;
+        PostCaptureBatch(std::move(b));
+    });
     captureLost_ = true;
     lastReconnectMs_ = deviceClock_.elapsed();
     if (lossReported_)
         return; // a retry that did not last: the loss is known already
     lossReported_ = true;
-    reportFailure(tr("%1 Live analysis waits for the device to come back.").arg(message));
-    reportHearing(false);
-    AnalysisState& st = state();
-    st.LevelPercent = 0;
-    emit GetTone(this, st.LevelPercent, st.Peaks.noiseLevel, st.Peaks.a0, st.Peaks.f0);
+    auto report = [this, message] {
+        reportFailure(tr("%1 Live analysis waits for the device to come back.").arg(message));
+        reportHearing(false);
+        AnalysisState& st = state();
+        st.LevelPercent = 0;
+        emit GetTone(this, st.LevelPercent, st.Peaks.noiseLevel, st.Peaks.a0, st.Peaks.f0);
+    };
+    if (flushed)
+        QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
+    else
+        report();
 }
 
 void TDTMF::TryReopenCapture()
@@ -137,7 +147,7 @@ void TDTMF::SelectRecordingDevice(const QString& name)
     devices_.input->setDeviceName(name);
     if (!devices_.input->isOpen() && !captureLost_)
         return; // capture is closed: taken when it opens
-    devices_.input->close();
+    CloseInput();
     captureLost_ = false;
     lossReported_ = false;
     if (!OpenInput(false)) {

@@ -69,9 +69,13 @@ CapturePath::Settings CapturePath::settings() const
     return settings_;
 }
 
-void CapturePath::restart()
+void CapturePath::flush(const Post& post)
 {
     sinceStep_ = 0;
+    if (batch_.events.empty() && batch_.sound.empty())
+        return;
+    batch_.trigger = trigger_;
+    post(std::move(batch_));
     batch_ = {};
 }
 

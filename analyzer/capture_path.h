@@ -100,8 +100,9 @@ public:
     // `post` gets everything since the step before. Without `pictures` the block's series are
     // not kept (the window is far behind and would not show them).
     void takeSamples(const std::int16_t* samples, std::size_t count, bool pictures, const Post& post);
-    // A new delivery starts (the device was opened): the sound clock starts again.
-    void restart();
+    // The device was closed (its thread has stopped): what it delivered since the last step goes
+    // to `post` now, so that no block's events are lost and none comes after later ones.
+    void flush(const Post& post);
 
     // The component's thread, while no device thread delivers: a block analysed there goes by
     // the recorder; a step of the trigger at `level`; the end of an open recording.

@@ -140,4 +140,21 @@ TEST_F(CaptureThread, PassageWhileTheWindowIsBusyIsRecordedWholeAndReportedInOrd
     EXPECT_GE(first + length, 22050u + 44100u);
 }
 
+// The sound a device delivered before it went away reaches the window whole: the blocks since
+// the last 100 ms step are not left behind with the closed device.
+TEST_F(CaptureThread, BlocksBeforeADeviceLossAreAllReported)
+{
+    const std::vector<std::int16_t> second = test_signals::ToPcm16(test_signals::SumOfSines({{1000, 9000}}, 44100));
+    std::thread device([&] { input->feedSamples(second); });
+    device.join();
+    input->fail("fake: device gone");
+    ASSERT_TRUE(waitUntil([&] { return !dtmf->captureOpen(); }, 2000));
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(Count(log, "block 2048"), second.size() / CaptureBlockSize);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "tone") << "the loss's level 0 comes after the blocks from before it";
+    EXPECT_EQ(sound.size(), second.size() / CaptureBlockSize * CaptureBlockSize);
+    EXPECT_FALSE(offThread);
+}
+
 } // namespace
