@@ -1,10 +1,10 @@
 #include "TDTMF.h"
 
+#include "capture_path.h"
 #include "number_format.h"
 #include "signal_loader.h"
 #include "speech_recognizer.h"
 #include "spectrum.h"
-#include "trigger_recorder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +23,8 @@ TDTMF::TDTMF(QObject* owner) : TDTMF(owner, Devices::system()) {}
 TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> state)
     : QObject(owner), state_(state ? std::move(state) : std::make_shared<AnalysisState>()),
       devices_(std::move(devices)), sender_(devices_.tone.get(), Reports()),
-      sine_(devices_.stream.get(), state_->Sine, Reports())
+      sine_(devices_.stream.get(), state_->Sine, Reports()),
+      capture_(std::make_unique<CapturePath>(devices_.clock.get()))
 {
     AnalysisState& st = this->state();
     QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
@@ -59,6 +60,7 @@ TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> sta
     connect(DeviceTimer, &QTimer::timeout, this, &TDTMF::WatchDevices);
     DeviceTimer->start();
 
+    SyncCaptureSettings();
     OpenCapture();
     constructing_ = false;
 }
@@ -69,7 +71,12 @@ TDTMF::~TDTMF()
     CloseCapture();
     sender_.stop();
     sine_.stop();
-    FinishOpenRecordingOnDestroy();
+    { // the device's thread has stopped: the recording is this thread's now
+        std::vector<CaptureEvent> events;
+        capture_->finishOpenRecording(events);
+        state().Trigger = capture_->trigger();
+        RaiseCaptureEvents(events, false);
+    }
     FlushNoiseFile();
     delete FrameTimer;
     FrameTimer = nullptr;
@@ -113,11 +120,13 @@ void TDTMF::setFFT_point(int v)
 {
     fftPoint_ = v;
     state().Settings.fftSize = v;
+    SyncCaptureSettings();
 }
 
 void TDTMF::setStartRealTime(bool v)
 {
     startRealTime_ = v;
+    SyncCaptureSettings();
     if (v && loader_ && loader_->busy()) {
         loader_->cancel();
         loadPath_.clear();
@@ -133,12 +142,14 @@ void TDTMF::setFFT_cut_minusamp(bool v)
 {
     fftCutMinusAmp_ = v;
     state().Settings.cutMinusAmp = v;
+    SyncCaptureSettings();
 }
 
 void TDTMF::setFFT_noise(int v)
 {
     fftNoise_ = v;
     state().Settings.fftNoise = v;
+    SyncCaptureSettings();
 }
 
 int TDTMF::WindowKindOf(Twindow w)
@@ -152,6 +163,7 @@ void TDTMF::setFFT_window(Twindow w)
 {
     fftWindow_ = w;
     state().Settings.windowKind = WindowKindOf(w);
+    SyncCaptureSettings();
 }
 
 // --- capture ------------------------------------------------------------------------------
@@ -159,6 +171,7 @@ void TDTMF::setFFT_window(Twindow w)
 void TDTMF::OpenCapture()
 {
     startRealTime_ = true;
+    SyncCaptureSettings();
     if (!devices_.input) {
         reportFailure(tr("No recording device: live analysis is off."));
         reportHearing(false);
@@ -176,10 +189,10 @@ void TDTMF::OpenCapture()
 void TDTMF::CloseCapture()
 {
     startRealTime_ = false;
+    SyncCaptureSettings();
     captureLost_ = false;
     if (devices_.input)
-        devices_.input->close();
-    assembler_.reset();
+        CloseInput();
 }
 
 bool TDTMF::captureOpen() const
@@ -187,42 +200,41 @@ bool TDTMF::captureOpen() const
     return devices_.input && devices_.input->isOpen() && !captureLost_;
 }
 
-// The device delivers 8-bit unsigned sound; its 16-bit form is the byte as the high half.
-static TSoundPiece WidenCapture(const std::uint8_t* data, std::size_t count)
-{
-    auto wide = std::make_shared<std::vector<std::int16_t>>(count);
-    for (std::size_t i = 0; i < count; ++i)
-        (*wide)[i] = std::int16_t((int(data[i]) - 128) * 256);
-    return wide;
-}
-
-void TDTMF::onCapturedData(const std::uint8_t* data, std::size_t count)
+// Sound came: the watchdog hears of it, and a loss is over.
+void TDTMF::NoteCapturedSound(std::size_t samples)
 {
     lastCaptureMs_ = deviceClock_.elapsed();
-    if (count > 0)
-        captureFlowing_ = true;
-    if (lossReported_ && count > 0) {
+    if (samples == 0)
+        return;
+    captureFlowing_ = true;
+    if (lossReported_) {
         lossReported_ = false;
         reportNotice(tr("The recording device is back: live analysis goes on."));
     }
-    if (!hearing_ && count > 0)
+    if (!hearing_)
         reportHearing(true);
+}
+
+// A block of a device that delivers on this thread (Qt Multimedia's, a test's).
+void TDTMF::onCapturedBlock(const std::int16_t* samples, std::size_t count)
+{
+    NoteCapturedSound(count);
     if (count > 0 && isSignalConnected(QMetaMethod::fromSignal(&TDTMF::SoundCaptured)))
-        emit SoundCaptured(this, WidenCapture(data, count));
-    // The stream is cut into consecutive blocks so that nothing captured is lost. A failing
-    // block (a handler's exception) is reported and capture goes on with the next one: an
-    // exception must not cross the Qt event loop.
-    assembler_.push(data, count, [this](const std::uint8_t* block, std::size_t n) {
-        try {
-            HandleCapturedBlock(block, n);
-            repeatingFailure_.clear();
-        } catch (const std::exception& e) {
-            reportRepeatingFailure(
-                tr("Analysis of a captured block failed: %1").arg(QString::fromUtf8(e.what())));
-        } catch (...) {
-            reportRepeatingFailure(tr("Analysis of a captured block failed."));
-        }
-    });
+        emit SoundCaptured(this, std::make_shared<const std::vector<std::int16_t>>(samples, samples + count));
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; ++i)
+        bytes[i] = CaptureByteOf(samples[i]);
+    // A failing block (a handler's exception) is reported and capture goes on with the next
+    // one: an exception must not cross the Qt event loop.
+    try {
+        HandleCapturedBlock(bytes.data(), count);
+        repeatingFailure_.clear();
+    } catch (const std::exception& e) {
+        reportRepeatingFailure(
+            tr("Analysis of a captured block failed: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        reportRepeatingFailure(tr("Analysis of a captured block failed."));
+    }
     AlignFrameTick(count);
 }
 
@@ -275,7 +287,12 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
                                    {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
     HarvestNoise(data, count);
 
-    RecordCapturedBlock(data, count);
+    if (!soundPaced()) {
+        std::vector<CaptureEvent> events;
+        capture_->recordBlock(data, count, events);
+        state().Trigger = capture_->trigger();
+        RaiseCaptureEvents(events, false);
+    }
     emit BlockCaptured(this, data, count);
 
     EmitToneAndKey();
@@ -297,7 +314,8 @@ void TDTMF::FrameTimerTick()
         // Snapshots, not copies: a reader that already shows this version does nothing.
         emit DataOsc(this, st.FrameSamples.snapshot());
         emit Spektra(this, st.SpectrumSeries.snapshot(), st.Peaks.noiseLevel);
-        CheckLevelTrigger();
+        if (!soundPaced())
+            StepTrigger();
     } catch (const std::exception& e) {
         reportRepeatingFailure(tr("Showing the analysis failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {

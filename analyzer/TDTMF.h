@@ -2,10 +2,11 @@
 // TDTMF: the non-visual analyzer component. It captures sound, analyses every block, sends
 // DTMF keys and a test tone, harvests noise bits, analyses signal files and runs the level
 // trigger with recording and speech recognition. Everything is reported through signals,
-// raised synchronously on the main thread. Each component owns its analysis state; the series
+// raised on the main thread. Captured sound is gathered, analysed and recorded on the device's
+// own thread where it has one (capture_path.h), so a busy window loses no sound; its events
+// follow on the main thread in the order they happened. Each component owns its analysis state; the series
 // it hands to its events are shared, immutable snapshots with a version.
 #include "analysis_state.h"
-#include "block_assembler.h"
 #include "key_sender.h"
 #include "sine_output.h"
 #include "platform/devices.h"
@@ -15,6 +16,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -22,11 +25,14 @@
 class SignalLoader;
 struct LoadedSignal;
 
-// Captured sound at full resolution (signed 16-bit, mono, CaptureSampleRate), one delivery at a
+// Captured sound at full resolution (signed 16-bit, mono, CaptureSampleRate), one piece at a
 // time and in the order it came: for views that need more than the 8-bit blocks' 48 dB (the live
 // spectrogram). Shared and immutable, so that a queued receiver may keep it.
 using TSoundPiece = std::shared_ptr<const std::vector<std::int16_t>>;
-class TriggerRecorder;
+class CapturePath;
+struct CaptureBatch;
+struct CaptureEvent;
+struct CapturedBlock;
 class SpeechRecognizer;
 
 class TDTMF : public QObject {
@@ -94,9 +100,17 @@ public:
     static int WindowKindOf(Twindow w);
 
     int TriggerOff_Threshold_Sound() const { return triggerThreshold_; }
-    void setTriggerOff_Threshold_Sound(int v) { triggerThreshold_ = v; }
+    void setTriggerOff_Threshold_Sound(int v)
+    {
+        triggerThreshold_ = v;
+        SyncCaptureSettings();
+    }
     int TriggerOff_Time_ms() const { return triggerTimeMs_; }
-    void setTriggerOff_Time_ms(int v) { triggerTimeMs_ = v; }
+    void setTriggerOff_Time_ms(int v)
+    {
+        triggerTimeMs_ = v;
+        SyncCaptureSettings();
+    }
     bool TriggerOff_Record_Sound() const { return recordSound_; }
     void setTriggerOff_Record_Sound(bool v);
     bool TriggerOff_Record_Sound_Recognize() const { return recognize_; }
@@ -139,7 +153,8 @@ public:
 
     // --- pipeline entry points (public so tests can drive them) --------------------------
     // One captured block of `count` bytes; blocks of 0 or 1 bytes are ignored, longer input is
-    // taken as consecutive blocks of CaptureBlockSize.
+    // taken as consecutive blocks of CaptureBlockSize. While a device delivers on its own thread
+    // its blocks alone go into recordings.
     void HandleCapturedBlock(const std::uint8_t* data, std::size_t count);
     void FrameTimerTick();
     void KeyTimerTick();
@@ -164,7 +179,11 @@ public:
     void SelectPlaybackDevice(const QString& name);
     // The separators of the numbers in the texts the analysis writes (summary line, noise
     // report); "." and "," until set.
-    void setNumberSeparators(const NumberSeparators& sep) { state().Settings.separators = sep; }
+    void setNumberSeparators(const NumberSeparators& sep)
+    {
+        state().Settings.separators = sep;
+        SyncCaptureSettings();
+    }
     const NumberSeparators& numberSeparators() const { return analysis().Settings.separators; }
     // The last problem reported through Failure, for a window that connects late.
     QString lastFailure() const { return lastFailure_; }
@@ -187,7 +206,8 @@ signals:
     // The raw bytes of every analysed captured block, right before GetTone, for receivers of
     // their own (the command line's key decoder). Valid only during the call.
     void BlockCaptured(TDTMF* Sender, const std::uint8_t* data, std::size_t count);
-    // Every captured delivery at 16 bits (see TSoundPiece), before it is cut into blocks.
+    // The captured sound at 16 bits (see TSoundPiece), in consecutive pieces (about 100 ms from a
+    // device with a thread of its own, a block otherwise), each before its blocks' events.
     void SoundCaptured(TDTMF* Sender, const TSoundPiece& samples);
     // A triggered recording was finished as a complete WAV file at `path` (absolute).
     void RecordingFinished(TDTMF* Sender, const QString& path);
@@ -206,7 +226,8 @@ signals:
 private:
     void OpenCapture();
     void CloseCapture();
-    void onCapturedData(const std::uint8_t* data, std::size_t count);
+    void onCapturedBlock(const std::int16_t* samples, std::size_t count);
+    void NoteCapturedSound(std::size_t samples);
     void reportFailure(const QString& message);
     void reportNotice(const QString& message) { emit Notice(this, message); }
     void reportRepeatingFailure(const QString& message);
@@ -227,13 +248,17 @@ private:
     void FlushNoiseFile();
     QString NoiseFilePath();
 
-    // Level trigger and recording (TDTMF_trigger.cpp).
-    void CheckLevelTrigger();
-    void RecordCapturedBlock(const std::uint8_t* data, std::size_t count);
-    void FinishOpenRecordingOnDestroy();
-    void StartRecording();
-    void WritePreRoll();
-    bool FinishRecording();
+    // The capture path's side (TDTMF_capture.cpp).
+    void SyncCaptureSettings();
+    // Closes the recording device; what its thread delivered last still reaches the events.
+    void CloseInput();
+    // Whether the trigger is paced by the sound of a device's own thread rather than the ticks.
+    bool soundPaced() const;
+    void StepTrigger();
+    void PostCaptureBatch(CaptureBatch&& batch);
+    void TakeCaptureBatch(CaptureBatch& batch);
+    void RaiseCaptureEvents(std::vector<CaptureEvent>& events, bool behind);
+    void TakeAnalysedBlock(CapturedBlock& block, bool behind);
 
     // Speech recognition (TDTMF_recognize.cpp).
     void RecognizeRecording(const QString& fileName);
@@ -251,7 +276,6 @@ private:
     void FrameTimerFired();
     void AlignFrameTick(std::size_t capturedBytes);
     QTimer* KeyTimer = nullptr;
-    BlockAssembler assembler_{CaptureBlockSize};
     QString lastFailure_;
     bool constructing_ = true; // failures found by the constructor reach Failure from the event loop
     QString repeatingFailure_; // a failure of a block or tick, reported once while it repeats
@@ -282,9 +306,9 @@ private:
     bool startRealTime_ = false;
     int noiseBufSize_ = 0;
     bool noiseSaveToFile_ = false;
-    QString noiseFilePath_;                 // where test.dat goes, settled at the first save
-    bool noiseFileFailureReported_ = false; // a failing test.dat is reported once, until it works again
-    bool noiseFileFallback_ = false;        // test.dat is in the user's data folder (said as a failure)
+    QString noiseFilePath_;                  // where test.dat goes, settled at the first save
+    bool noiseFileFailureReported_ = false;  // a failing test.dat is reported once, until it works again
+    bool noiseFileFallback_ = false;         // test.dat is in the user's data folder (said as a failure)
     std::vector<std::uint8_t> noisePending_; // saved bits not yet written
     std::size_t noiseSinceWrite_ = 0;        // samples of saved blocks since the last write
     bool noiseWriteDue_ = false;             // the next saved block is written at once
@@ -293,7 +317,12 @@ private:
     FeatureReports Reports();
     KeySender sender_;
     SineOutput sine_;
-    std::unique_ptr<TriggerRecorder> recorder_;    // TDTMF_trigger.cpp
+    std::unique_ptr<CapturePath> capture_;         // TDTMF_capture.cpp
     std::unique_ptr<SpeechRecognizer> recognizer_; // TDTMF_recognize.cpp
     std::unique_ptr<SignalLoader> loader_;         // TDTMF_files.cpp
+
+    std::atomic<int> batchesQueued_{0}; // posted by the device's thread, not yet taken
+    // A second of sound waits for the window: the blocks after that come without their series,
+    // so that a window that hangs costs little memory (sound only, about 6 kB per block).
+    static constexpr int MaxBatchesWithPictures = 10;
 };

@@ -8,6 +8,7 @@
 // way; the sender opens its device for every key, so its failure and return show there.
 #include "TDTMF.h"
 
+#include "capture_path.h"
 
 namespace {
 
@@ -20,11 +21,20 @@ bool TDTMF::OpenInput(bool quiet)
 {
     quietOpen_ = quiet;
     openingCapture_ = true;
-    // About 100 ms of sound per delivery, the pace of the display: every block is still
-    // analysed, but the window wakes and repaints once per frame rather than once per block.
-    devices_.input->setFormat({CaptureSampleRate, std::size_t(CaptureSampleRate) * FrameIntervalMs / 1000});
+    // Whole blocks of the capture format, the device waking about once per 100 ms, the pace of
+    // the display.
+    devices_.input->setFormat({CaptureSampleRate, std::size_t(CaptureBlockSize),
+                               std::size_t(CaptureSampleRate) * FrameIntervalMs / 1000});
+    const bool ownThread = devices_.input->deliversOnOwnThread();
     const bool opened = devices_.input->open(
-        [this](const std::uint8_t* data, std::size_t count) { onCapturedData(data, count); },
+        [this, ownThread](const std::int16_t* samples, std::size_t count) {
+            if (ownThread)
+                capture_->takeSamples(samples, count,
+                                      batchesQueued_.load(std::memory_order_relaxed) < MaxBatchesWithPictures,
+                                      [this](CaptureBatch&& b) { PostCaptureBatch(std::move(b)); });
+            else
+                onCapturedBlock(samples, count);
+        },
         [this](const QString& message) {
             if (openingCapture_) {
                 if (!quietOpen_)
@@ -45,24 +55,34 @@ void TDTMF::CaptureLost(const QString& message)
     if (captureLost_ || !devices_.input || !devices_.input->isOpen())
         return;
     devices_.input->close();
-    assembler_.reset();
+    bool flushed = false; // the sound from before the loss is told first
+    capture_->flush([this, &flushed](CaptureBatch&& b) {
+        flushed = true;
+        PostCaptureBatch(std::move(b));
+    });
     captureLost_ = true;
     lastReconnectMs_ = deviceClock_.elapsed();
     if (lossReported_)
         return; // a retry that did not last: the loss is known already
     lossReported_ = true;
-    reportFailure(tr("%1 Live analysis waits for the device to come back.").arg(message));
-    reportHearing(false);
-    AnalysisState& st = state();
-    st.LevelPercent = 0;
-    emit GetTone(this, st.LevelPercent, st.Peaks.noiseLevel, st.Peaks.a0, st.Peaks.f0);
+    auto report = [this, message] {
+        reportFailure(tr("%1 Live analysis waits for the device to come back.").arg(message));
+        reportHearing(false);
+        AnalysisState& st = state();
+        st.LevelPercent = 0;
+        emit GetTone(this, st.LevelPercent, st.Peaks.noiseLevel, st.Peaks.a0, st.Peaks.f0);
+    };
+    if (flushed)
+        QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
+    else
+        report();
 }
 
 void TDTMF::TryReopenCapture()
 {
     lastReconnectMs_ = deviceClock_.elapsed();
     if (OpenInput(true))
-        captureLost_ = false; // back once data comes (onCapturedData says so)
+        captureLost_ = false; // back once data comes (NoteCapturedSound says so)
 }
 
 void TDTMF::WatchDevices()
@@ -94,8 +114,7 @@ void TDTMF::SelectRecordingDevice(const QString& name)
     devices_.input->setDeviceName(name);
     if (!devices_.input->isOpen() && !captureLost_)
         return; // capture is closed: taken when it opens
-    devices_.input->close();
-    assembler_.reset();
+    CloseInput();
     captureLost_ = false;
     lossReported_ = false;
     if (!OpenInput(false)) {

@@ -1,6 +1,6 @@
 #pragma once
 // The open recording of the level trigger: the WAV file that the captured blocks go into while
-// the trigger is on. Main thread only.
+// the trigger is on. Used by one thread at a time: the capture path's (capture_path.h).
 #include "wav_recording.h"
 
 #include <QString>

@@ -1,5 +1,6 @@
 #pragma once
-// Sound capture from a recording device: 8-bit unsigned mono, at the rate its user asks for.
+// Sound capture from a recording device: signed 16-bit mono, at the rate its user asks for, in
+// whole blocks of the size its user asks for.
 #include <QString>
 
 #include <atomic>
@@ -10,12 +11,13 @@
 
 class AudioInput {
 public:
-    // Called on the thread that opened the input (the main thread) with consecutive pieces of
-    // the captured stream; `count` may be anything from 0 to the block size.
-    using BlockHandler = std::function<void(const std::uint8_t* data, std::size_t count)>;
-    // Called on the same thread when the device cannot be used as asked (while opening, also
-    // when a named device is missing and the default takes its place) or stops with an error
-    // after it was opened (then once).
+    // Called with consecutive blocks of the captured stream, each exactly Format::blockSamples
+    // long, on the device's own thread when deliversOnOwnThread() says so, else on the thread
+    // that opened the input.
+    using BlockHandler = std::function<void(const std::int16_t* samples, std::size_t count)>;
+    // Called on the thread that opened the input when the device cannot be used as asked (while
+    // opening, also when a named device is missing and the default takes its place) or stops with
+    // an error after it was opened (then once).
     using ErrorHandler = std::function<void(const QString& message)>;
 
     virtual ~AudioInput() = default;
@@ -28,18 +30,23 @@ public:
     // True when an open device delivers sound without pause, so that a silence of several
     // block periods means it is gone. A test's hand-fed input says false.
     virtual bool deliversContinuously() const { return true; }
+    // True when the block handler runs on a thread of the device's own, which never waits for
+    // the thread that opened it.
+    virtual bool deliversOnOwnThread() const { return false; }
 
     // The device that the next open() uses, by its name or description; empty: the system's
     // default recording device.
     void setDeviceName(const QString& name) { deviceName_ = name; }
     const QString& deviceName() const { return deviceName_; }
 
-    // What the next open() asks the device for: samples per second, and about how many bytes
-    // each delivery brings (0: the device's own pace). The user of the input says it: the
-    // capture format is the analysis' fact, not the device's.
+    // What the next open() asks the device for: samples per second, the samples of each block
+    // handed on, and about how many samples the device gathers before it wakes its thread (0:
+    // its own pace). The user of the input says it: the capture format is the analysis' fact,
+    // not the device's.
     struct Format {
         int sampleRate = 0;
-        std::size_t deliveryBytes = 0;
+        std::size_t blockSamples = 0;
+        std::size_t wakeSamples = 0;
     };
     void setFormat(const Format& format) { format_ = format; }
     const Format& format() const { return format_; }

@@ -38,7 +38,8 @@ bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     close();
     onBlock_ = std::move(onBlock);
     onError_ = std::move(onError);
-    if (format().sampleRate <= 0) { // a caller's fault: say so rather than open at some rate
+    // A caller's fault: say so rather than open at some rate.
+    if (format().sampleRate <= 0 || format().blockSamples == 0 || !onBlock_) {
         if (onError_)
             onError_(tr("No capture format was given: live analysis is off."));
         return false;
@@ -49,19 +50,16 @@ bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
         onError_(notice);
 
     const quint64 generation = ++generation_;
+    gatherer_.resize(format().blockSamples);
     PulseStream::Callbacks callbacks;
-    callbacks.captured = [this, generation](const std::uint8_t* data, std::size_t count) {
+    // On the stream's thread, which close() stops before the handler or the gatherer go.
+    callbacks.captured = [this](const std::uint8_t* data, std::size_t count) {
         if (count > 0)
             noteArrival();
-        QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(count));
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, bytes] {
-                if (generation == generation_ && onBlock_)
-                    onBlock_(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                             std::size_t(bytes.size()));
-            },
-            Qt::QueuedConnection);
+        samples_.resize(count / 2);
+        std::memcpy(samples_.data(), data, samples_.size() * 2); // signed 16-bit, little-endian
+        gatherer_.push(samples_.data(), samples_.size(),
+                       [this](const std::int16_t* block, std::size_t n) { onBlock_(block, n); });
     };
     callbacks.failed = [this, generation](const QString& why) {
         QMetaObject::invokeMethod(
@@ -74,8 +72,8 @@ bool PulseAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     };
     PulseStream::Format format;
     format.sampleRate = this->format().sampleRate;
-    format.bitsPerSample = 8;
-    format.bufferBytes = this->format().deliveryBytes;
+    format.bitsPerSample = 16;
+    format.bufferBytes = this->format().wakeSamples * 2;
     QString error;
     stream_ = PulseStream::open(AudioDirection::Recording, device, format, std::move(callbacks), error);
     if (!stream_) {
@@ -122,7 +120,8 @@ bool PulseStreamOutput::start(int sampleRate, int bitsPerSample, Pull pull)
     const QString device = ResolveAudioDevice(AudioDirection::Playback, deviceName(), &missing);
     if (!missing.isEmpty()) {
         QMutexLocker lock(mutex_.get());
-        *failure_ = QCoreApplication::translate("PulseAudio", "the device \"%1\" is not there").arg(deviceName());
+        *failure_ =
+            QCoreApplication::translate("PulseAudio", "the device \"%1\" is not there").arg(deviceName());
         return false;
     }
     PulseStream::Callbacks callbacks;

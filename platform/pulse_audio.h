@@ -2,6 +2,7 @@
 // Capture and playback through PulseAudio's own library: the devices the program uses where
 // that library is there (see pulse_stream.h for why not Qt Multimedia's).
 #include "platform/audio_input.h"
+#include "platform/block_gatherer.h"
 #include "platform/stream_output.h"
 #include "platform/tone_output.h"
 
@@ -9,10 +10,12 @@
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 class PulseStream;
 
-// Capture; the blocks and the failure are handed to the thread that opened it (the main thread).
+// Capture; the blocks are handed on on the stream's own thread, the failure to the thread that
+// opened it (the main thread).
 class PulseAudioInput : public QObject, public AudioInput {
     Q_OBJECT
 public:
@@ -22,9 +25,12 @@ public:
     bool open(BlockHandler onBlock, ErrorHandler onError) override;
     void close() override;
     bool isOpen() const override;
+    bool deliversOnOwnThread() const override { return true; }
 
 private:
     std::unique_ptr<PulseStream> stream_;
+    BlockGatherer gatherer_;            // the stream's thread only
+    std::vector<std::int16_t> samples_; // the same
     BlockHandler onBlock_;
     ErrorHandler onError_;
     quint64 generation_ = 0; // what a closed stream still had in flight is dropped

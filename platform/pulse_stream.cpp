@@ -189,24 +189,15 @@ void PulseStream::onRead(pa_stream* stream, std::size_t, void* self)
         }
         if (count == 0)
             return;
-        // The server sends what its source produces, in pieces as small as the shortest latency
-        // any client asked for (20 ms and less): they are gathered up to bufferBytes, so that
-        // whoever receives them wakes at the pace it chose. No data: a hole, skipped.
+        // No data: a hole, skipped. The pieces are as small as the shortest latency any client
+        // asked for; the receiver gathers them.
         if (data && s->callbacks_.captured) {
             const auto* bytes = static_cast<const std::uint8_t*>(data);
             if (s->channels_ > 1) {
                 count = MixDown(bytes, count, s->channels_, s->format_.bitsPerSample, s->mixed_);
                 bytes = s->mixed_.data();
             }
-            if (s->pending_.empty() && count >= s->format_.bufferBytes) {
-                s->callbacks_.captured(bytes, count);
-            } else {
-                s->pending_.insert(s->pending_.end(), bytes, bytes + count);
-                if (s->pending_.size() >= s->format_.bufferBytes) {
-                    s->callbacks_.captured(s->pending_.data(), s->pending_.size());
-                    s->pending_.clear();
-                }
-            }
+            s->callbacks_.captured(bytes, count);
         }
         pa_stream_drop(stream);
     }

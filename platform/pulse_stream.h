@@ -34,7 +34,7 @@ public:
     struct Format {
         int sampleRate = 44100;
         int bitsPerSample = 8;       // 8: unsigned, 16: signed little-endian
-        std::size_t bufferBytes = 0; // recording: bytes per delivery; playback: bytes queued ahead
+        std::size_t bufferBytes = 0; // recording: bytes per server wake; playback: bytes queued ahead
         bool startAtOnce = false;    // playback: sound as soon as anything is written
         // A named device only: when it is removed the stream ends (and says so) instead of
         // being moved by the server to another device, which may be the one being analysed.
@@ -66,9 +66,7 @@ private:
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     std::atomic<bool> failed_{false};
-    // Recording: what has come since the last delivery, and the device's channels, mixed down
-    // into mixed_ (main loop thread only).
-    std::vector<std::uint8_t> pending_;
+    // Recording: the device's channels, mixed down into mixed_ (main loop thread only).
     int channels_ = 1;
     std::vector<std::uint8_t> mixed_;
 };

@@ -1,12 +1,13 @@
 #include "platform/qt_audio_input.h"
 
-
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
 #include <QMediaDevices>
 
 #include "platform/qt_device_choice.h"
+
+#include <cstring>
 
 QtAudioInput::QtAudioInput() = default;
 
@@ -22,7 +23,8 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     onError_ = std::move(onError);
     errorReported_ = false;
 
-    if (format().sampleRate <= 0) { // a caller's fault: say so rather than open at some rate
+    // A caller's fault: say so rather than open at some rate.
+    if (format().sampleRate <= 0 || format().blockSamples == 0 || !onBlock_) {
         if (onError_)
             onError_(tr("No capture format was given: live analysis is off."));
         return false;
@@ -39,11 +41,12 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     QAudioFormat format;
     format.setSampleRate(this->format().sampleRate);
     format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::UInt8);
+    format.setSampleFormat(QAudioFormat::Int16);
 
     source_ = std::make_unique<QAudioSource>(device, format);
-    if (this->format().deliveryBytes > 0)
-        source_->setBufferSize(qsizetype(this->format().deliveryBytes));
+    if (this->format().wakeSamples > 0)
+        source_->setBufferSize(qsizetype(this->format().wakeSamples * 2));
+    gatherer_.resize(this->format().blockSamples);
     connect(source_.get(), &QAudioSource::stateChanged, this, [this](QAudio::State state) {
         if (state == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError &&
             !errorReported_) {
@@ -77,8 +80,16 @@ void QtAudioInput::readAvailable()
         if (got <= 0)
             break;
         noteArrival();
-        if (onBlock_)
-            onBlock_(reinterpret_cast<const std::uint8_t*>(buffer_.constData()), std::size_t(got));
+        // An odd byte waits for its partner (the device reads bytes, not samples).
+        odd_.append(buffer_.constData(), got);
+        const std::size_t n = std::size_t(odd_.size()) / 2;
+        samples_.resize(n);
+        std::memcpy(samples_.data(), odd_.constData(), n * 2);
+        odd_.remove(0, qsizetype(n * 2));
+        gatherer_.push(samples_.data(), n, [this](const std::int16_t* block, std::size_t count) {
+            if (onBlock_)
+                onBlock_(block, count);
+        });
     }
 }
 
@@ -92,6 +103,8 @@ void QtAudioInput::close()
         source_.reset();
     }
     stream_ = nullptr;
+    odd_.clear();
+    gatherer_.reset();
 }
 
 bool QtAudioInput::isOpen() const

@@ -2,11 +2,13 @@
 // Capture through Qt Multimedia (QAudioSource, push mode), where PulseAudio's own library is not
 // used.
 #include "platform/audio_input.h"
+#include "platform/block_gatherer.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
+#include <vector>
 
 class QAudioSource;
 class QIODevice;
@@ -30,5 +32,8 @@ private:
     BlockHandler onBlock_;
     ErrorHandler onError_;
     QByteArray buffer_;
+    QByteArray odd_; // a byte of a sample whose other byte has not come yet
+    std::vector<std::int16_t> samples_;
+    BlockGatherer gatherer_;
     bool errorReported_ = false;
 };

@@ -3,6 +3,8 @@
 #include "test_signals.h"
 #include "TDTMF.h"
 #include "event_loop.h"
+#include "capture_format.h"
+#include "platform/pulse_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,13 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -92,6 +99,93 @@ TEST(LiveCapture, AKeyPlayedIntoTheNullSinkIsReported)
                        << "; paplay: " << player.readAllStandardError().toStdString();
     EXPECT_GT(keys.count("5"), 10) << "a 1.5 s key spans about 30 blocks; heard "
                                    << keys.join(",").toStdString();
+}
+
+// The 8-bit blocks are derived from a 16-bit capture (CaptureByteOf). The sound server's own
+// conversion is what an 8-bit capture got: both captures of one sound must agree sample for
+// sample, so that the analysis sees what it always saw.
+TEST(LiveCapture, EightBitBlocksAreWhatTheServerMakesOfSixteenBits)
+{
+    if (const QString why = MissingSoundServer(); !why.isEmpty())
+        GTEST_SKIP() << "no sound server: " << why.toStdString() << " (start it with scripts/start-audio.sh)";
+
+    // A tone with detail in the low byte, negative samples included, over all high bytes.
+    std::vector<std::int16_t> sound(44100);
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        sound[i] = std::int16_t(std::lround(32000 * std::sin(2 * M_PI * 441.0 * double(i) / 44100)) +
+                                long(i * 7919 % 511) - 255);
+
+    QMutex mutex;
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::int16_t> wide;
+    QString failure;
+    auto recorder = [&](int bits) {
+        PulseStream::Format format;
+        format.bitsPerSample = bits;
+        PulseStream::Callbacks callbacks;
+        callbacks.captured = [&, bits](const std::uint8_t* data, std::size_t count) {
+            QMutexLocker lock(&mutex);
+            if (bits == 8) {
+                bytes.insert(bytes.end(), data, data + count);
+            } else {
+                const std::size_t at = wide.size();
+                wide.resize(at + count / 2);
+                std::memcpy(wide.data() + at, data, count / 2 * 2);
+            }
+        };
+        callbacks.failed = [&](const QString& why) {
+            QMutexLocker lock(&mutex);
+            failure = why;
+        };
+        QString error;
+        auto stream = PulseStream::open(AudioDirection::Recording, "nullsink.monitor", format, callbacks, error);
+        EXPECT_TRUE(stream) << error.toStdString();
+        return stream;
+    };
+    auto narrow = recorder(8);
+    auto full = recorder(16);
+    ASSERT_TRUE(narrow && full);
+    waitUntil([] { return false; }, 500);
+
+    std::size_t played = 0;
+    PulseStream::Format out;
+    out.bitsPerSample = 16;
+    out.startAtOnce = true;
+    PulseStream::Callbacks source;
+    source.pull = [&](std::uint8_t* dst, std::size_t maxBytes) {
+        const std::size_t n = std::min(maxBytes / 2, sound.size() - played);
+        std::memcpy(dst, sound.data() + played, n * 2);
+        played += n;
+        return n * 2;
+    };
+    QString error;
+    auto player = PulseStream::open(AudioDirection::Playback, "nullsink", out, source, error);
+    ASSERT_TRUE(player) << error.toStdString();
+    waitUntil([] { return false; }, 2000);
+    {
+        QMutexLocker lock(&mutex);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    }
+    player.reset(); // (a stream that goes says so through `failed`)
+    narrow.reset();
+    full.reset();
+
+    // The two captures start at different moments: line them up on the first loud sample.
+    const auto loud8 = std::find_if(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b < 28 || b > 228; });
+    const auto loud16 = std::find_if(wide.begin(), wide.end(), [](std::int16_t s) {
+        const std::uint8_t b = CaptureByteOf(s);
+        return b < 28 || b > 228;
+    });
+    ASSERT_NE(loud8, bytes.end()) << "the 8-bit capture heard nothing (" << bytes.size() << " bytes, played "
+                                   << played << ", " << wide.size() << " wide)";
+    ASSERT_NE(loud16, wide.end()) << "the 16-bit capture heard nothing";
+    const std::size_t n = std::min<std::size_t>({std::size_t(bytes.end() - loud8), std::size_t(wide.end() - loud16),
+                                                 sound.size() - 2000});
+    ASSERT_GT(n, 40000u);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        differ += loud8[long(i)] != CaptureByteOf(loud16[long(i)]);
+    EXPECT_EQ(differ, 0u) << "of " << n << " samples";
 }
 
 } // namespace

@@ -26,22 +26,28 @@ bool HaveServer()
     if (!HaveServer())                                                                                       \
     GTEST_SKIP() << "no sound server (scripts/start-audio.sh)"
 
-// A capture that keeps the loudest sample it saw and every error.
+// A capture that keeps the loudest sample it saw (in 8-bit steps, its high byte) and every
+// error. The blocks come on the stream's thread.
 struct Capture {
     PulseAudioInput input;
-    std::size_t bytes = 0;
-    int peak = 0;
+    std::atomic<std::size_t> bytes{0}; // samples: a byte each at 8 bits
+    std::atomic<int> peak{0};
     QStringList errors;
+
+    ~Capture() { input.close(); } // its thread stops before what it writes to goes
 
     bool open(const QString& device = {})
     {
         input.setDeviceName(device);
-        input.setFormat({44100, 4410});
+        input.setFormat({44100, 2048, 4410});
         return input.open(
-            [this](const std::uint8_t* d, std::size_t n) {
-                bytes += n;
+            [this](const std::int16_t* d, std::size_t n) {
+                EXPECT_EQ(n, 2048u) << "not a whole block";
+                int loudest = peak;
                 for (std::size_t i = 0; i < n; ++i)
-                    peak = std::max(peak, std::abs(int(d[i]) - 128));
+                    loudest = std::max(loudest, std::abs(d[i] >> 8));
+                peak = loudest;
+                bytes += n;
             },
             [this](const QString& m) { errors << m; });
     }
@@ -107,8 +113,8 @@ TEST(PulseAudio, ChosenDevicesPlayAndRecordWhereTheyAreNamed)
     ASSERT_TRUE(onDefault.open());
     waitUntil([&] { return onOther.bytes > 44100 && onDefault.bytes > 44100; }, 5000);
     out.stop();
-    EXPECT_GT(onOther.peak, 60) << "the tone did not reach the chosen sink";
-    EXPECT_LT(onDefault.peak, 5) << "the tone reached the default sink";
+    EXPECT_GT(onOther.peak.load(), 60) << "the tone did not reach the chosen sink";
+    EXPECT_LT(onDefault.peak.load(), 5) << "the tone reached the default sink";
     EXPECT_TRUE(onOther.errors.isEmpty() && onDefault.errors.isEmpty());
 }
 
@@ -126,7 +132,7 @@ TEST(PulseAudio, TwoChannelDeviceGivesTheLevelPlayed)
     ASSERT_TRUE(c.open("othersink.monitor"));
     ASSERT_TRUE(waitUntil([&] { return c.bytes > 44100; }, 5000));
     out.stop();
-    EXPECT_NEAR(c.peak, 20000 / 256, 2) << "8-bit peak of a square wave of 20000";
+    EXPECT_NEAR(c.peak.load(), 20000 / 256, 2) << "8-bit peak of a square wave of 20000";
     EXPECT_TRUE(c.errors.isEmpty()) << c.errors.join(" | ").toStdString();
 }
 
@@ -154,7 +160,7 @@ TEST(PulseAudio, NewCaptureBeginsWithNoSoundFromBeforeIt)
         Capture fresh;
         ASSERT_TRUE(fresh.open("unreadmic"));
         ASSERT_TRUE(waitUntil([&] { return fresh.bytes >= 44100 / 2; }, 5000));
-        EXPECT_LT(fresh.peak, 5) << "old sound in the first " << fresh.bytes << " bytes";
+        EXPECT_LT(fresh.peak.load(), 5) << "old sound in the first " << fresh.bytes.load() << " bytes";
         EXPECT_TRUE(fresh.errors.isEmpty()) << fresh.errors.join(" | ").toStdString();
     }
 }
@@ -176,10 +182,10 @@ TEST(PulseAudio, ServerThatDiesAndReturnsIsUsableAgain)
     REQUIRE_SERVER();
     Capture c;
     QtAudioInput qt;
-    qt.setFormat({44100, 4410});
+    qt.setFormat({44100, 2048, 4410});
     QStringList qtErrors;
     ASSERT_TRUE(c.open());
-    ASSERT_TRUE(qt.open([](const std::uint8_t*, std::size_t) {}, [&](const QString& m) { qtErrors << m; }));
+    ASSERT_TRUE(qt.open([](const std::int16_t*, std::size_t) {}, [&](const QString& m) { qtErrors << m; }));
     PulseStreamOutput out;
     ASSERT_TRUE(out.start(44100, 16, Square));
     ASSERT_TRUE(waitUntil([&] { return c.bytes > 4096; }, 3000));

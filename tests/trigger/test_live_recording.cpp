@@ -16,7 +16,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <QThread>
+
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -90,6 +94,84 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
     for (int i = 44; i < wav.size(); ++i)
         peak = std::max(peak, std::abs(int(std::uint8_t(wav[i])) - 128));
     EXPECT_GT(peak, 60);
+}
+
+// The window's thread is blocked for 10 s while a passage plays: capture does not wait for it,
+// so the passage is recorded whole, and the events follow on the window's thread.
+TEST(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
+{
+    if (const QString why = MissingSoundServer(); !why.isEmpty())
+        GTEST_SKIP() << "no sound server: " << why.toStdString() << " (start it with scripts/start-audio.sh)";
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+
+    constexpr int toneSamples = 2 * 44100; // two seconds of 1 kHz at about 70 % of full scale
+    {
+        WavRecordingFile tone;
+        std::string error;
+        ASSERT_TRUE(tone.create("tone.wav", error)) << error;
+        const std::vector<std::uint8_t> s = test_signals::ToBytes(test_signals::SumOfSines({{1000, 90}}, toneSamples));
+        ASSERT_TRUE(tone.append(s.data(), s.size(), error));
+        ASSERT_TRUE(tone.finish(error));
+    }
+
+    QString recording;
+    std::vector<bool> trigger;
+    QStringList failures;
+    bool offThread = false;
+    {
+        TDTMF dtmf(nullptr);
+        dtmf.setTriggerOff_Time_ms(500);
+        dtmf.setTriggerOff_Record_Sound(true);
+        QThread* gui = QThread::currentThread();
+        QObject::connect(&dtmf, &TDTMF::TriggerOff, [&](TDTMF*, bool on) {
+            offThread |= QThread::currentThread() != gui;
+            trigger.push_back(on);
+        });
+        QObject::connect(&dtmf, &TDTMF::RecordingFinished, [&](TDTMF*, const QString& path) {
+            offThread |= QThread::currentThread() != gui;
+            recording = path;
+        });
+        QObject::connect(&dtmf, &TDTMF::Failure, [&](TDTMF*, const QString& m) { failures << m; });
+        ASSERT_TRUE(waitUntil([&] { return dtmf.captureOpen(); }, 5000)) << dtmf.lastFailure().toStdString();
+        waitUntil([] { return false; }, 500); // the quiet sink first
+        ASSERT_TRUE(trigger.empty()) << "the sink was not quiet";
+
+        QProcess play;
+        play.start("paplay", {"-d", "nullsink", "tone.wav"});
+        ASSERT_TRUE(play.waitForStarted(5000));
+        std::this_thread::sleep_for(std::chrono::seconds(10)); // a window that hangs
+        EXPECT_TRUE(trigger.empty()) << "an event was raised while the window's thread was blocked";
+        ASSERT_TRUE(waitUntil([&] { return !recording.isEmpty(); }, 5000))
+            << trigger.size() << " trigger events; " << failures.join("; ").toStdString();
+        play.waitForFinished(5000);
+        EXPECT_EQ(trigger, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(offThread);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+    }
+    QDir::setCurrent(oldCwd);
+
+    // The whole tone, without a gap: from its first loud sample to its last, every 10 ms of the
+    // file is loud.
+    QFile f(recording);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << recording.toStdString();
+    const QByteArray wav = f.readAll();
+    ASSERT_GT(wav.size(), 44);
+    std::vector<int> loud;
+    for (int i = 44; i < wav.size(); ++i)
+        if (std::abs(int(std::uint8_t(wav[i])) - 128) > 60)
+            loud.push_back(i - 44);
+    ASSERT_FALSE(loud.empty());
+    EXPECT_GT(loud.front(), 0) << "the file begins inside the tone";
+    EXPECT_LT(loud.back(), wav.size() - 45) << "the file ends inside the tone";
+    EXPECT_NEAR(loud.back() - loud.front(), toneSamples, 441) << "the tone is not whole";
+    int widestGap = 0;
+    for (std::size_t i = 1; i < loud.size(); ++i)
+        widestGap = std::max(widestGap, loud[i] - loud[i - 1]);
+    EXPECT_LT(widestGap, 441) << "a piece of the tone is missing";
 }
 
 } // namespace

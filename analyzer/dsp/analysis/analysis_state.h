@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-// Level trigger and recording state. The open file itself belongs to the component's recorder.
+// Level trigger and recording state. The open file itself belongs to the capture path.
 struct TriggerState {
     int BelowThresholdCount = 0;
     bool TriggerOn = false;

@@ -4,3 +4,12 @@
 // are written in this format, and the command line brings its input files to it.
 inline constexpr int CaptureSampleRate = 44100;
 inline constexpr int CaptureBlockSize = 2048;
+
+#include <cstdint>
+
+// The 8-bit sample of a signed 16-bit capture: its high byte plus 128, what the sound server's
+// own conversion to unsigned 8 bits gives.
+inline constexpr std::uint8_t CaptureByteOf(std::int16_t s)
+{
+    return std::uint8_t((s >> 8) + 128);
+}

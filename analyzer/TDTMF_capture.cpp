@@ -1,0 +1,126 @@
+// The capture path's side of the component: its settings, the batches its device thread hands
+// over and the events they carry (see capture_path.h for the trigger and the recording).
+#include "TDTMF.h"
+
+#include "capture_path.h"
+
+#include <QMetaMethod>
+
+#include <exception>
+
+void TDTMF::setTriggerOff_Record_Sound(bool v)
+{
+    recordSound_ = v;
+    if (!v)
+        capture_->forgetPreRoll(); // old sound must not open a later passage
+    SyncCaptureSettings();
+}
+
+void TDTMF::SyncCaptureSettings()
+{
+    if (!capture_)
+        return;
+    CapturePath::Settings s;
+    s.analysis = analysis().Settings;
+    s.threshold = triggerThreshold_;
+    s.timeMs = triggerTimeMs_;
+    s.record = recordSound_;
+    s.live = startRealTime_;
+    capture_->setSettings(s);
+}
+
+void TDTMF::CloseInput()
+{
+    devices_.input->close();
+    capture_->flush([this](CaptureBatch&& b) { PostCaptureBatch(std::move(b)); });
+}
+
+bool TDTMF::soundPaced() const
+{
+    return devices_.input && devices_.input->deliversOnOwnThread() && devices_.input->isOpen() &&
+           !captureLost_;
+}
+
+void TDTMF::StepTrigger()
+{
+    CaptureEvents events;
+    capture_->stepTrigger(analysis().LevelPercent, events);
+    state().Trigger = capture_->trigger();
+    RaiseCaptureEvents(events, false);
+}
+
+// The device's thread: a batch goes to the component's thread, never waiting for it.
+void TDTMF::PostCaptureBatch(CaptureBatch&& batch)
+{
+    batchesQueued_.fetch_add(1, std::memory_order_relaxed);
+    auto shared = std::make_shared<CaptureBatch>(std::move(batch));
+    QMetaObject::invokeMethod(
+        this, [this, shared] { TakeCaptureBatch(*shared); }, Qt::QueuedConnection);
+}
+
+void TDTMF::TakeCaptureBatch(CaptureBatch& batch)
+{
+    // More sound waits behind this: its pictures would be painted over at once, so only the
+    // newest batch's are kept. Every block's events still go out.
+    const bool behind = batchesQueued_.fetch_sub(1, std::memory_order_relaxed) > 1;
+    const std::size_t samples = batch.sound.size();
+    NoteCapturedSound(samples);
+    if (samples > 0 && isSignalConnected(QMetaMethod::fromSignal(&TDTMF::SoundCaptured)))
+        emit SoundCaptured(this, std::make_shared<const std::vector<std::int16_t>>(std::move(batch.sound)));
+    state().Trigger = batch.trigger;
+    RaiseCaptureEvents(batch.events, behind);
+    if (!behind)
+        AlignFrameTick(samples);
+}
+
+void TDTMF::RaiseCaptureEvents(CaptureEvents& events, bool behind)
+{
+    for (CaptureEvent& e : events) {
+        switch (e.kind) {
+        case CaptureEvent::Analysed:
+        case CaptureEvent::Recorded:
+            // A failing block (a handler's exception) is reported and capture goes on with the
+            // next one: an exception must not cross the Qt event loop.
+            try {
+                if (e.kind == CaptureEvent::Analysed) {
+                    TakeAnalysedBlock(*e.block, behind);
+                } else {
+                    emit BlockCaptured(this, e.block->bytes.data(), e.block->bytes.size());
+                    EmitToneAndKey();
+                    repeatingFailure_.clear();
+                }
+            } catch (const std::exception& ex) {
+                reportRepeatingFailure(
+                    tr("Analysis of a captured block failed: %1").arg(QString::fromUtf8(ex.what())));
+            } catch (...) {
+                reportRepeatingFailure(tr("Analysis of a captured block failed."));
+            }
+            break;
+        case CaptureEvent::RecordSound: emit RecordSound(this, e.number, e.text); break;
+        case CaptureEvent::TriggerOff: emit TriggerOff(this, e.on); break;
+        case CaptureEvent::RecordingFinished:
+            emit RecordingFinished(this, e.path);
+            if (recognize_)
+                RecognizeRecording(e.text);
+            break;
+        case CaptureEvent::Failure: reportFailure(e.text); break;
+        case CaptureEvent::BlockFailure: reportRepeatingFailure(e.text); break;
+        }
+    }
+}
+
+void TDTMF::TakeAnalysedBlock(CapturedBlock& block, bool behind)
+{
+    AnalysisState& st = state();
+    st.LevelPercent = block.level;
+    st.Peaks = block.peaks;
+    if (!behind && !block.frame.empty()) {
+        st.FrameSamples.refill().Y = std::move(block.frame);
+        st.SpectrumLevels.Y = std::move(block.levels);
+        TXYSeries& spectrum = st.SpectrumSeries.refill();
+        spectrum.X = std::move(block.spectrum.X);
+        spectrum.Y = std::move(block.spectrum.Y);
+        spectrum.Text = std::move(block.spectrum.Text);
+    }
+    HarvestNoise(block.bytes.data(), block.bytes.size());
+}
