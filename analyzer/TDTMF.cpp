@@ -200,11 +200,12 @@ bool TDTMF::captureOpen() const
     return devices_.input && devices_.input->isOpen() && !captureLost_;
 }
 
-// Sound came: the watchdog hears of it, and a loss is over.
+// Sound came: the watchdog hears of it, and a loss is over, unless the sound is what the device's
+// thread captured before the loss and is told only now (the device is still being tried again).
 void TDTMF::NoteCapturedSound(std::size_t samples)
 {
     lastCaptureMs_ = deviceClock_.elapsed();
-    if (samples == 0)
+    if (samples == 0 || captureLost_)
         return;
     captureFlowing_ = true;
     if (lossReported_) {
