@@ -144,12 +144,19 @@ TEST_F(CaptureThread, PassageWhileTheWindowIsBusyIsRecordedWholeAndReportedInOrd
 // the last 100 ms step are not left behind with the closed device.
 TEST_F(CaptureThread, BlocksBeforeADeviceLossAreAllReported)
 {
+    std::vector<std::string> notices;
+    QObject::connect(dtmf.get(), &TDTMF::Notice,
+                     [&notices](TDTMF*, const QString& m) { notices.push_back(m.toStdString()); });
     const std::vector<std::int16_t> second = test_signals::ToPcm16(test_signals::SumOfSines({{1000, 9000}}, 44100));
     std::thread device([&] { input->feedSamples(second); });
     device.join();
     input->fail("fake: device gone");
     ASSERT_TRUE(waitUntil([&] { return !dtmf->captureOpen(); }, 2000));
     waitUntil([] { return false; }, 100);
+    // That sound is told after the loss, but it is no return of the device.
+    EXPECT_TRUE(notices.empty()) << notices.front();
+    EXPECT_FALSE(dtmf->hearing());
+    ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(Count(log, "block 2048"), second.size() / CaptureBlockSize);
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back(), "tone") << "the loss's level 0 comes after the blocks from before it";
