@@ -35,15 +35,29 @@ QString MissingSoundServer()
     return {};
 }
 
-TEST(LiveRecording, ALoudPassageLeavesADatedWav)
-{
-    if (const QString why = MissingSoundServer(); !why.isEmpty())
-        GTEST_SKIP() << "no sound server: " << why.toStdString() << " (start it with scripts/start-audio.sh)";
+// Recordings go to the folder the program runs in: each test runs in a folder of its own.
+class LiveRecording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (const QString why = MissingSoundServer(); !why.isEmpty())
+            GTEST_SKIP() << "no sound server: " << why.toStdString() << " (start it with scripts/start-audio.sh)";
+        ASSERT_TRUE(dir.isValid());
+        oldCwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override
+    {
+        if (!oldCwd.isEmpty())
+            QDir::setCurrent(oldCwd);
+    }
 
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString oldCwd = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    QString oldCwd;
+};
+
+TEST_F(LiveRecording, ALoudPassageLeavesADatedWav)
+{
 
     { // one second of 1 kHz at about 70 % of full scale, as an 8-bit WAV
         WavRecordingFile tone;
@@ -74,7 +88,6 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
         EXPECT_EQ(trigger, (std::vector<bool>{true, false}));
         EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
     }
-    QDir::setCurrent(oldCwd);
 
     const QStringList recordings =
         QDir(dir.path())
@@ -98,15 +111,8 @@ TEST(LiveRecording, ALoudPassageLeavesADatedWav)
 
 // The window's thread is blocked for 10 s while a passage plays: capture does not wait for it,
 // so the passage is recorded whole, and the events follow on the window's thread.
-TEST(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
+TEST_F(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
 {
-    if (const QString why = MissingSoundServer(); !why.isEmpty())
-        GTEST_SKIP() << "no sound server: " << why.toStdString() << " (start it with scripts/start-audio.sh)";
-
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString oldCwd = QDir::currentPath();
-    QDir::setCurrent(dir.path());
 
     constexpr int toneSamples = 2 * 44100; // two seconds of 1 kHz at about 70 % of full scale
     {
@@ -152,7 +158,6 @@ TEST(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
         EXPECT_FALSE(offThread);
         EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
     }
-    QDir::setCurrent(oldCwd);
 
     // The whole tone, without a gap: from its first loud sample to its last, every 10 ms of the
     // file is loud.
