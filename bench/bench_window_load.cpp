@@ -42,15 +42,6 @@ void BM_LoadAnHourInTheOscillogram(benchmark::State& state)
         fig.baseMb = StatusMb("VmRSS:");
         w.rb2->setChecked(true);
 
-        // The longest wait of the event loop while the file is read.
-        QElapsedTimer since;
-        double maxGap = 0;
-        QTimer probe;
-        probe.setInterval(5);
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            maxGap = std::max(maxGap, double(since.nsecsElapsed()) / 1e6);
-            since.restart();
-        });
         bool loaded = false;
         QElapsedTimer clock;
         QObject::connect(w.Analyzer, &TDTMF::FileLoaded, [&](TDTMF*, const QString&, bool ok) {
@@ -59,14 +50,10 @@ void BM_LoadAnHourInTheOscillogram(benchmark::State& state)
                 state.SkipWithError("the file did not load");
         });
         clock.start();
-        since.start();
-        probe.start();
         w.CheckBox2->click(); // "load signal": the dialog answers with the file
-        while (!loaded)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        // The longest wait of the event loop while the file is read.
+        fig.maxStallMs = LongestStallMs([&] { return loaded; });
         fig.loadMs = double(clock.nsecsElapsed()) / 1e6;
-        probe.stop();
-        fig.maxStallMs = maxGap;
 
         // The first full paint: the tick that hands the samples over, and the pass that draws them.
         clock.restart();

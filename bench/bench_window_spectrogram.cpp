@@ -38,24 +38,6 @@ struct Figures {
     int plotWidth = 0;
 } fig;
 
-// The longest gap between the ticks of a 5 ms timer while `until` is false.
-double Run(const std::function<bool()>& until)
-{
-    QElapsedTimer since;
-    double maxGap = 0;
-    QTimer probe;
-    probe.setInterval(5);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        maxGap = std::max(maxGap, double(since.nsecsElapsed()) / 1e6);
-        since.restart();
-    });
-    since.start();
-    probe.start();
-    while (!until())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return maxGap;
-}
-
 double Ms(const QElapsedTimer& t)
 {
     return double(t.nsecsElapsed()) / 1e6;
@@ -81,13 +63,13 @@ void BM_AnHourInTheSpectrogram(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         w.CheckBox2->click();
-        double stall = Run([&] { return loaded; });
+        double stall = LongestStallMs([&] { return loaded; });
         fig.loadMs = Ms(clock);
         clock.restart();
-        stall = std::max(stall, Run([&] { return !view->Image()->Tiles().empty(); }));
+        stall = std::max(stall, LongestStallMs([&] { return !view->Image()->Tiles().empty(); }));
         w.Graph->repaint();
         fig.firstPictureMs = Ms(clock);
-        stall = std::max(stall, Run([&] { return tiles->IsOpen() && !tiles->Busy(); }));
+        stall = std::max(stall, LongestStallMs([&] { return tiles->IsOpen() && !tiles->Busy(); }));
         QCoreApplication::processEvents();
         w.Graph->repaint();
         fig.wholeMs = Ms(clock);
@@ -102,8 +84,8 @@ void BM_AnHourInTheSpectrogram(benchmark::State& state)
         fig.zoomDrawMs = Ms(clock);
         // Finer tiles are asked for once the view has rested; a short file may need none.
         const auto asked = [&] { return tiles->Busy() || Ms(clock) > 5 * SpectrogramView::SettleMs; };
-        double zoomStall = Run(asked);
-        zoomStall = std::max(zoomStall, Run([&] { return !tiles->Busy(); }));
+        double zoomStall = LongestStallMs(asked);
+        zoomStall = std::max(zoomStall, LongestStallMs([&] { return !tiles->Busy(); }));
         QCoreApplication::processEvents();
         w.Graph->repaint();
         fig.zoomDetailMs = Ms(clock);
@@ -114,8 +96,8 @@ void BM_AnHourInTheSpectrogram(benchmark::State& state)
         w.Graph->SetViewOrigin(w.Graph->ViewMinX() + half, w.Graph->ViewMaxY());
         w.Graph->repaint();
         fig.scrollDrawMs = Ms(clock);
-        zoomStall = std::max(zoomStall, Run(asked));
-        zoomStall = std::max(zoomStall, Run([&] { return !tiles->Busy(); }));
+        zoomStall = std::max(zoomStall, LongestStallMs(asked));
+        zoomStall = std::max(zoomStall, LongestStallMs([&] { return !tiles->Busy(); }));
         QCoreApplication::processEvents();
         w.Graph->repaint();
         fig.scrollDetailMs = Ms(clock);

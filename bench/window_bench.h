@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -82,6 +85,25 @@ inline Devices QuietDevices()
     input = in.get();
     d.input = std::move(in);
     return d;
+}
+
+// Runs the event loop until `until` holds; returns the longest gap between the ticks of a 5 ms
+// timer meanwhile: the longest the window would have kept the user waiting.
+inline double LongestStallMs(const std::function<bool()>& until)
+{
+    QElapsedTimer since;
+    double maxGap = 0;
+    QTimer probe;
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        maxGap = std::max(maxGap, double(since.nsecsElapsed()) / 1e6);
+        since.restart();
+    });
+    since.start();
+    probe.start();
+    while (!until())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return maxGap;
 }
 
 // Milliseconds to read the whole file in 1 MiB pieces and do nothing with it.
