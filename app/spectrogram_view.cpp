@@ -159,6 +159,8 @@ void SpectrogramView::Detach()
     graph_->setXTitle(savedXTitle_);
     graph_->setYTitle(savedYTitle_);
     graph_->setShowCoordinates(savedCoordinates_);
+    // A zoom in seconds and hertz means nothing on the next mode's axes: it starts whole.
+    graph_->ShowAll();
 }
 
 void SpectrogramView::ApplyRanges()

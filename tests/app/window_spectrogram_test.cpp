@@ -171,6 +171,36 @@ TEST_F(WindowFileSpectrogramTest, AFileIsDrawnWholeFromItsOwnSamplesAndTheHintTe
     EXPECT_TRUE(view->Image()->Tiles().empty());
 }
 
+TEST_F(WindowFileSpectrogramTest, AZoomOfThePictureDoesNotCarryIntoTheOscillogram)
+{
+    // A box of seconds and hertz means nothing in samples and levels: the oscillogram that comes
+    // back shows the file whole, not an empty corner of it.
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("tone.wav"));
+    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), 3,
+                           [](std::uint32_t i) { return 8000 * std::sin(2 * M_PI * 1000 * i / 44100.0); });
+    form->show();
+    form->rb4->setChecked(true);
+    Load(path);
+    TGraphM* g = form->Graph;
+    QImage img(g->size(), QImage::Format_RGB32);
+    g->PaintTo(img);
+    const int left = g->PlotLeft(), top = 20;
+    ASSERT_TRUE(g->ZoomToBox(QPoint(left + g->PlotWidth() / 10, top + g->PlotHeight() / 5),
+                             QPoint(left + g->PlotWidth() / 3, top + g->PlotHeight() / 2)));
+    ASSERT_GT(g->Scale(), 100);
+
+    form->rb2->setChecked(true);
+    form->Analyzer->FrameTimerTick();
+    QCoreApplication::processEvents();
+    g->PaintTo(img);
+    EXPECT_EQ(g->Scale(), 100);
+    EXPECT_DOUBLE_EQ(g->ViewMinX(), g->MinXValue());
+    EXPECT_DOUBLE_EQ(g->ViewMaxX(), g->MaxXValue());
+    EXPECT_DOUBLE_EQ(g->ViewMinY(), g->MinYValue());
+    EXPECT_DOUBLE_EQ(g->ViewMaxY(), g->MaxYValue());
+}
+
 TEST_F(WindowFileSpectrogramTest, ExportsWriteThePictureAndTheTableAndACancelledOneLeavesNoFile)
 {
     ASSERT_TRUE(dir.isValid());
