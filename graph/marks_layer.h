@@ -5,6 +5,10 @@
 #include "graph_layer.h"
 
 #include <QColor>
+#include <QFont>
+#include <QRect>
+
+class QFontMetrics;
 
 #include <vector>
 
@@ -29,7 +33,7 @@ public:
     QColor Color() const { return color_; }
     void setColor(const QColor& value);
 
-    // The mark whose label box holds pixel P, -1 when none.
+    // The mark whose label or span holds pixel P of the strip, -1 when none.
     int MarkAt(QPoint P, const LayerCanvas& canvas) const;
 
     void Paint(QPainter& p, const LayerCanvas& canvas) const override;
@@ -40,10 +44,17 @@ signals:
     void MarkClicked(int index, double start, double end);
 
 private:
+    struct Tag {
+        int Mark;
+        QRect Box;
+    };
+    // The label boxes in the strip, in the marks' order, none over another.
+    std::vector<Tag> Tags(const LayerCanvas& canvas, const QFontMetrics& fm) const;
     // The pixel columns [left, right) of mark i: at least 3 pixels wide, so a short mark can be
     // seen and clicked.
     void Columns(const GraphMark& m, const ValueMap& map, int& left, int& right) const;
 
     std::vector<GraphMark> marks_;
+    mutable QFont font_; // the font of the last painting, for hit tests between paintings
     QColor color_ = QColor(0x00, 0x66, 0xCC);
 };

@@ -119,6 +119,35 @@ TEST(GraphLayers, MarksTintTheirSpanAndLabelTheStripAlongTheTop)
     EXPECT_EQ(marks->MarkAt(QPoint(p80, middleY), g.Canvas()), -1) << "only the strip is a target";
 }
 
+TEST(GraphLayers, ANarrowMarkKeepsAWholeLabelAndLabelsNeverPrintOverEachOther)
+{
+    TGraphM g;
+    g.resize(400, 250);
+    auto* marks = new MarksLayer;
+    // About a pixel each: a key of 80 ms in a long file.
+    marks->SetMarks({{10, 10.2, QStringLiteral("5")}});
+    g.AddLayer(marks);
+    QImage shown = Render(g);
+    const QRect plot = g.Canvas().Plot;
+    const int stripY = plot.top() + 1;
+    const int px = At(g, 10.1, 0).x();
+    EXPECT_EQ(shown.pixelColor(px - 4, stripY), marks->Color()) << "the label is wider than its span";
+    EXPECT_EQ(shown.pixelColor(px + 4, stripY), marks->Color());
+    EXPECT_EQ(marks->MarkAt(QPoint(px + 4, stripY), g.Canvas()), 0) << "and a target";
+    int lettering = 0;
+    for (int x = px - 8; x <= px + 8; ++x)
+        for (int y = plot.top(); y < plot.top() + MarksLayer::StripHeight; ++y)
+            lettering += shown.pixelColor(x, y) == QColor(Qt::white) ? 1 : 0;
+    EXPECT_GT(lettering, 3) << "the label is written, not cut to an ellipsis";
+
+    // A second mark a pixel later has no label of its own: the strip reads as the first alone.
+    const QImage firstOnly = shown.copy(plot.left(), plot.top(), plot.width(), MarksLayer::StripHeight);
+    marks->AddMark({10.4, 10.6, QStringLiteral("9")});
+    shown = Render(g);
+    EXPECT_EQ(shown.copy(plot.left(), plot.top(), plot.width(), MarksLayer::StripHeight), firstOnly);
+    EXPECT_EQ(marks->MarkAt(QPoint(At(g, 10.5, 0).x(), plot.center().y()), g.Canvas()), -1);
+}
+
 class GraphMarksClick : public ShownGraph {};
 
 TEST_F(GraphMarksClick, AClickOnAMarkIsReportedAndDoesNotZoom)
