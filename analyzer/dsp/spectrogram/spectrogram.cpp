@@ -71,10 +71,18 @@ SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate
         (s.scale == FrequencyScale::Logarithmic && !(bands_.lowHz() > 0)))
         throw std::invalid_argument("the frequency axis must run upwards from a frequency above 0 Hz "
                                     "(0 Hz allowed on the linear axis)");
+    if (range.columns == 0 ? range.fromColumn != 0 || range.toColumn >= 0
+                           : range.fromColumn < 0 || range.fromColumn > range.columns ||
+                                 (range.toColumn >= 0 && (range.toColumn < range.fromColumn || range.toColumn > range.columns)))
+        throw std::invalid_argument("the columns to make must lie within the range's columns");
     if (workers_.parts < 1 || !workers_.run)
         workers_.parts = 1;
+    from_ = range.fromColumn;
+    to_ = range.columns == 0 ? -1 : range.toColumn >= 0 ? range.toColumn : range.columns;
+    done_ = keptFirst_ = openFirst_ = from_;
     perColumn_ = range.columns > 0 && range.length < (long long)hop_ * range.columns;
-    firstTransform_ = perColumn_ ? 0 : CeilDiv(range.first, hop_);
+    // Transform t is centred at (firstTransform_ + t) * hop_, or in column firstTransform_ + t.
+    firstTransform_ = perColumn_ ? from_ : CeilDiv(columnStart(from_), hop_);
     binRanges_ = bands_.binRanges(N_, rate_);
     window_ = SpectrogramWindowTable(s.window, N_);
     double sum = 0;
@@ -83,6 +91,10 @@ SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate
     scale_ = float(4.0 / (sum * sum));
     for (int p = 0; p < workers_.parts; ++p)
         parts_.push_back(std::make_unique<Part>(N_));
+    // The levels of a closed range at once: growing them column by column moves and faults
+    // in megabytes over and over.
+    if (to_ >= 0)
+        levels_.reserve(std::size_t(to_ - from_) * std::size_t(bands_.count()));
     nextTransform_ = 0;
 }
 
@@ -97,8 +109,10 @@ long long SpectrogramBuilder::columnStart(int c) const
 
 long long SpectrogramBuilder::centreOf(long long t) const
 {
-    if (perColumn_)
-        return (columnStart(int(t)) + columnStart(int(t) + 1)) / 2;
+    if (perColumn_) {
+        const int c = int(firstTransform_ + t);
+        return (columnStart(c) + columnStart(c + 1)) / 2;
+    }
     return (firstTransform_ + t) * hop_;
 }
 
@@ -118,8 +132,8 @@ long long SpectrogramBuilder::transformCount() const
 {
     if (range_.columns > 0) {
         if (perColumn_)
-            return range_.columns;
-        return CeilDiv(range_.first + range_.length, hop_) - firstTransform_;
+            return to_ - from_;
+        return CeilDiv(columnStart(to_), hop_) - firstTransform_;
     }
     if (!ended_)
         return -1;
@@ -269,7 +283,7 @@ void SpectrogramBuilder::completeColumns(long long nextCentre)
 {
     const int bands = bands_.count();
     int complete = done_;
-    while ((range_.columns == 0 || complete < range_.columns) && columnStart(complete + 1) <= nextCentre)
+    while ((to_ < 0 || complete < to_) && columnStart(complete + 1) <= nextCentre)
         ++complete;
     if (complete == done_)
         return;

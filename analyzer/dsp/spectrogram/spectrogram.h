@@ -44,10 +44,15 @@ double DefaultLowHz(FrequencyScale scale, double rate, int fftSize);
 
 // The time axis: `columns` columns over `length` samples from sample `first`. columns == 0
 // is an open end (a live stream): columns of `length` samples each, without a last one.
+// A builder may make only the columns [fromColumn, toColumn) of it (toColumn < 0: to the last),
+// a stretch that another builder's stretch continues: each column is the same as in a builder
+// of all columns, since it summarises the same transforms of the same samples.
 struct SpectrogramRange {
     long long first = 0;
     long long length = 0;
     int columns = 0;
+    int fromColumn = 0;
+    int toColumn = -1;
 };
 
 // Runs body(part, begin, end) over [0, n), split among `parts` workers (part in [0, parts)),
@@ -88,7 +93,11 @@ public:
     void finish();
     bool finished() const;
 
-    // Columns complete so far, from column 0 (or the first not yet forgotten) on.
+    // The columns this builder makes: [fromColumn(), toColumn()); toColumn() is -1 for an open end.
+    int fromColumn() const { return from_; }
+    int toColumn() const { return to_; }
+    // The end of the columns complete so far, from fromColumn() (or the first not yet
+    // forgotten) on.
     int columnsDone() const { return done_; }
     // Levels in dB of a complete column, band 0 (lowest) first.
     const float* column(int c) const;
@@ -108,6 +117,7 @@ private:
 
     double rate_;
     SpectrogramRange range_;
+    int from_ = 0, to_ = -1;
     int N_, hop_;
     bool perColumn_ = false; // columns narrower than the hop: one transform each
     long long firstTransform_ = 0;
