@@ -6,6 +6,7 @@
 #include "compute_spectrogram.h"
 #include "dtmf_receiver.h"
 #include "wav_file_source.h"
+#include "png_file.h"
 #include "spectrogram_picture.h"
 #include "spectrogram_stretches.h"
 
@@ -347,9 +348,8 @@ int runSpectrogram(const Args& args)
         picture.keys.push_back(span);
     }
     const QImage image = RenderSpectrogramPicture(picture);
-    // Light compression: noise compresses badly, and zlib's default level took longer than
-    // the whole analysis.
-    if (!image.save(QString::fromStdString(output), "PNG", 80))
-        throw CliFailure(output + ": cannot write the picture");
+    std::string why;
+    if (!WritePngFile(image, output, why))
+        throw CliFailure(output + ": cannot write the picture: " + why);
     return 0;
 }
