@@ -35,15 +35,17 @@ void SpectrogramTiles::StopWorker()
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
-        if (current_)
-            current_->cancelled = true;
+        for (const auto& w : current_)
+            if (w)
+                w->cancelled = true;
         queue_.clear();
     }
     wake_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    for (std::thread& t : workers_)
+        t.join();
+    workers_.clear();
     stop_ = false;
-    current_.reset();
+    current_.clear();
     pending_ = 0;
 }
 
@@ -52,7 +54,7 @@ void SpectrogramTiles::Close()
     StopWorker();
     tiles_.clear();
     bands_.reset();
-    source_.reset();
+    sources_.clear();
     path_.clear();
     frames_ = 0;
     rate_ = 0;
@@ -81,10 +83,13 @@ bool SpectrogramTiles::Open(const QString& path, FrequencyScale scale, QString& 
     scale_ = scale;
     rate_ = source->rate();
     frames_ = source->frames();
-    source_ = std::move(source);
+    sources_.resize(Workers);
+    sources_[0] = std::move(source); // the others open the file when they first need it
     sourcePath_ = QFile::encodeName(path).toStdString();
     firstView_ = true;
-    worker_ = std::thread([this] { WorkerLoop(); });
+    current_.assign(Workers, nullptr);
+    for (int k = 0; k < Workers; ++k)
+        workers_.emplace_back([this, k] { WorkerLoop(k); });
     return true;
 }
 
@@ -142,8 +147,9 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
     std::vector<std::shared_ptr<Work>> queue;
     {
         std::lock_guard lock(mutex_);
-        if (current_ && !isNeeded(current_->key))
-            current_->cancelled = true;
+        for (const auto& w : current_)
+            if (w && !isNeeded(w->key))
+                w->cancelled = true;
         for (const auto& w : queue_)
             if (!isNeeded(w->key))
                 w->cancelled = true;
@@ -176,9 +182,9 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
     {
         std::lock_guard lock(mutex_);
         for (auto& w : queue)
-            if (w != current_)
+            if (std::find(current_.begin(), current_.end(), w) == current_.end())
                 queue_.push_back(w);
-        pending_ = int(queue_.size()) + (current_ && !current_->cancelled ? 1 : 0);
+        pending_ = int(queue_.size()) + UnderWay();
     }
     wake_.notify_all();
     Evict(needed);
@@ -214,7 +220,12 @@ bool SpectrogramTiles::Busy() const
     return pending_.load() > 0;
 }
 
-void SpectrogramTiles::WorkerLoop()
+int SpectrogramTiles::UnderWay() const
+{
+    return int(std::count_if(current_.begin(), current_.end(), [](const auto& w) { return w && !w->cancelled; }));
+}
+
+void SpectrogramTiles::WorkerLoop(int worker)
 {
     for (;;) {
         std::shared_ptr<Work> w;
@@ -225,24 +236,25 @@ void SpectrogramTiles::WorkerLoop()
                 return;
             w = queue_.front();
             queue_.pop_front();
-            current_ = w;
+            current_[std::size_t(worker)] = w;
         }
         if (!w->cancelled)
-            Compute(*w);
+            Compute(worker, *w);
         {
             std::lock_guard lock(mutex_);
-            current_.reset();
-            pending_ = int(queue_.size());
+            current_[std::size_t(worker)].reset();
+            pending_ = int(queue_.size()) + UnderWay();
         }
         Notify();
     }
 }
 
-void SpectrogramTiles::Compute(Work& w)
+void SpectrogramTiles::Compute(int worker, Work& w)
 {
-    // One thread: a transform costs far less than handing its block to another thread and
-    // waiting for it on a busy machine (measured: the hour took 3.7 s in two threads, 0.9 s in
-    // one), and the other core stays free for the window.
+    // A tile in one thread: a transform costs far less than handing its block to another
+    // thread and waiting for it on a busy machine (measured: the hour took 3.7 s in two
+    // threads, 0.9 s in one). The workers share tiles, never a tile's blocks.
+    std::unique_ptr<SampleSource>& source = sources_[std::size_t(worker)];
     try {
         SpectrogramBuilder builder(settings_, rate_,
                                    SpectrogramRange{w.first, w.samplesPerColumn * w.columns, w.columns});
@@ -261,13 +273,13 @@ void SpectrogramTiles::Compute(Work& w)
         };
         // The reader starts where the last tile left it: back to the start, from where the
         // computation seeks on (or reads up to) the tile.
-        if (!source_->seek(0)) {
+        if (!source || !source->seek(0)) {
             std::string why;
-            source_ = OpenSpectrogramSource(sourcePath_, why);
-            if (!source_)
+            source = OpenSpectrogramSource(sourcePath_, why);
+            if (!source)
                 throw std::runtime_error(why);
         }
-        ComputeSpectrogram(*source_, builder, run);
+        ComputeSpectrogram(*source, builder, run);
     } catch (const std::exception& e) {
         w.cancelled = true;
         const QString message = QString::fromLocal8Bit(e.what());

@@ -16,6 +16,9 @@
 //
 // Drawing: the view draws every cached tile it overlaps, coarse first, so that while a finer
 // tile is being computed the coarser one shows through its columns not yet done.
+//
+// Workers: Workers threads take the tiles in turn, each reading the file with a reader of its
+// own, so that the tiles of a view are computed side by side and share nothing while they are.
 #include "frequency_bands.h"
 #include "image_layer.h"
 #include "sample_source.h"
@@ -41,6 +44,7 @@ public:
     static constexpr int BaseColumnSamples = 64;
     static constexpr std::size_t MemoryBound = std::size_t(64) << 20;
     static constexpr float TopDb = 0, RangeDb = 120;
+    static constexpr int Workers = 2;
 
     // How a file's spectrogram is made: transform length and window per frequency scale.
     static SpectrogramSettings SettingsFor(FrequencyScale scale);
@@ -121,8 +125,9 @@ private:
 
     std::shared_ptr<Work> MakeWork(Key key) const;
     void Evict(const std::vector<Key>& needed);
-    void WorkerLoop();
-    void Compute(Work& w);
+    int UnderWay() const; // tiles under way and still wanted; under mutex_
+    void WorkerLoop(int worker);
+    void Compute(int worker, Work& w);
     void Notify();
     // Takes the columns the worker has finished into the tiles' pictures.
     void Refresh();
@@ -143,11 +148,11 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Work>> queue_;
-    std::shared_ptr<Work> current_;
+    std::vector<std::shared_ptr<Work>> current_; // per worker: the tile under way, or none
     bool stop_ = false;
-    std::unique_ptr<SampleSource> source_; // the worker's alone once it runs
+    std::vector<std::unique_ptr<SampleSource>> sources_; // per worker, its alone once it runs
     std::string sourcePath_;
     std::atomic<bool> notified_{false};
     std::atomic<int> pending_{0}; // tiles queued or under way
-    std::thread worker_;
+    std::vector<std::thread> workers_;
 };
