@@ -35,9 +35,9 @@ void SpectrogramTiles::StopWorker()
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
-        for (const auto& w : current_)
-            if (w)
-                w->cancelled = true;
+        for (const Job& j : current_)
+            if (j.work)
+                j.work->cancelled = true;
         queue_.clear();
     }
     wake_.notify_all();
@@ -87,7 +87,7 @@ bool SpectrogramTiles::Open(const QString& path, FrequencyScale scale, QString& 
     sources_[0] = std::move(source); // the others open the file when they first need it
     sourcePath_ = QFile::encodeName(path).toStdString();
     firstView_ = true;
-    current_.assign(Workers, nullptr);
+    current_.assign(Workers, Job{});
     for (int k = 0; k < Workers; ++k)
         workers_.emplace_back([this, k] { WorkerLoop(k); });
     return true;
@@ -114,8 +114,35 @@ std::shared_ptr<SpectrogramTiles::Work> SpectrogramTiles::MakeWork(Key key) cons
     w->columns =
         int(std::min<long long>(TileColumns, (left + w->samplesPerColumn - 1) / w->samplesPerColumn));
     w->bands = bands_->count();
-    w->levels.resize(std::size_t(w->columns) * std::size_t(w->bands));
+    // Untouched memory costs nothing until a worker writes its columns there.
+    w->levels.reset(new float[std::size_t(w->columns) * std::size_t(w->bands)]);
+    for (int p = 0; p < Workers; ++p)
+        w->done[p] = w->from(p);
     return w;
+}
+
+bool SpectrogramTiles::Work::finished() const
+{
+    for (int p = 0; p < Workers; ++p)
+        if (!stretchDone(p))
+            return false;
+    return true;
+}
+
+bool SpectrogramTiles::Tile::anyPainted() const
+{
+    for (int p = 0; p < Workers; ++p)
+        if (painted[p] > work->from(p))
+            return true;
+    return false;
+}
+
+bool SpectrogramTiles::Tile::isPainted(int column) const
+{
+    for (int p = 0; p < Workers; ++p)
+        if (column >= work->from(p) && column < work->from(p + 1))
+            return column < painted[p];
+    return false;
 }
 
 void SpectrogramTiles::Show(double t0, double t1, int pixels)
@@ -144,21 +171,21 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
         return std::find(needed.begin(), needed.end(), key) != needed.end();
     };
 
-    std::vector<std::shared_ptr<Work>> queue;
+    std::vector<Job> queue;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& w : current_)
-            if (w && !isNeeded(w->key))
-                w->cancelled = true;
-        for (const auto& w : queue_)
-            if (!isNeeded(w->key))
-                w->cancelled = true;
+        for (const Job& j : current_)
+            if (j.work && !isNeeded(j.work->key))
+                j.work->cancelled = true;
+        for (const Job& j : queue_)
+            if (!isNeeded(j.work->key))
+                j.work->cancelled = true;
         queue_.clear();
     }
     // Unfinished tiles that are no longer wanted go: they would never be finished.
     for (auto it = tiles_.begin(); it != tiles_.end();) {
         const Work& w = *it->second.work;
-        if (w.done.load() < w.columns && w.cancelled.load())
+        if (!w.finished() && w.cancelled.load())
             it = tiles_.erase(it);
         else
             ++it;
@@ -168,22 +195,23 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
         if (it == tiles_.end()) {
             Tile t;
             t.work = MakeWork(key);
-            t.pixels = std::make_shared<std::vector<quint32>>(
-                std::size_t(t.work->columns) * std::size_t(t.work->bands), 0u);
+            for (int p = 0; p < Workers; ++p)
+                t.painted[p] = t.work->from(p);
             it = tiles_.emplace(key, std::move(t)).first;
-            queue.push_back(it->second.work);
-        } else if (it->second.work->done.load() < it->second.work->columns && !it->second.work->cancelled) {
-            queue.push_back(it->second.work); // queued before and still waiting, or under way
         }
+        // New, or queued before and still waiting, or under way.
+        for (int p = 0; p < Workers && !it->second.work->cancelled; ++p)
+            if (!it->second.work->stretchDone(p))
+                queue.push_back(Job{it->second.work, p});
         it->second.used = ++useClock_;
         it->second.pinned = it->second.pinned || firstView_;
     }
     firstView_ = false;
     {
         std::lock_guard lock(mutex_);
-        for (auto& w : queue)
-            if (std::find(current_.begin(), current_.end(), w) == current_.end())
-                queue_.push_back(w);
+        for (const Job& j : queue)
+            if (std::find(current_.begin(), current_.end(), j) == current_.end())
+                queue_.push_back(j);
         pending_ = int(queue_.size()) + UnderWay();
     }
     wake_.notify_all();
@@ -211,7 +239,7 @@ std::size_t SpectrogramTiles::CachedBytes() const
 {
     std::size_t bytes = 0;
     for (const auto& [key, t] : tiles_)
-        bytes += t.work->levels.size() * sizeof(float) + t.pixels->size() * sizeof(quint32);
+        bytes += std::size_t(t.work->columns) * std::size_t(t.work->bands) * (sizeof(float) + sizeof(quint32));
     return bytes;
 }
 
@@ -222,51 +250,54 @@ bool SpectrogramTiles::Busy() const
 
 int SpectrogramTiles::UnderWay() const
 {
-    return int(std::count_if(current_.begin(), current_.end(), [](const auto& w) { return w && !w->cancelled; }));
+    return int(
+        std::count_if(current_.begin(), current_.end(), [](const Job& j) { return j.work && !j.work->cancelled; }));
 }
 
 void SpectrogramTiles::WorkerLoop(int worker)
 {
     for (;;) {
-        std::shared_ptr<Work> w;
+        Job job;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             if (stop_)
                 return;
-            w = queue_.front();
+            job = queue_.front();
             queue_.pop_front();
-            current_[std::size_t(worker)] = w;
+            current_[std::size_t(worker)] = job;
         }
-        if (!w->cancelled)
-            Compute(worker, *w);
+        if (!job.work->cancelled)
+            Compute(worker, *job.work, job.stretch);
         {
             std::lock_guard lock(mutex_);
-            current_[std::size_t(worker)].reset();
+            current_[std::size_t(worker)] = Job{};
             pending_ = int(queue_.size()) + UnderWay();
         }
         Notify();
     }
 }
 
-void SpectrogramTiles::Compute(int worker, Work& w)
+void SpectrogramTiles::Compute(int worker, Work& w, int stretch)
 {
-    // A tile in one thread: a transform costs far less than handing its block to another
+    // A stretch in one thread: a transform costs far less than handing its block to another
     // thread and waiting for it on a busy machine (measured: the hour took 3.7 s in two
-    // threads, 0.9 s in one). The workers share tiles, never a tile's blocks.
+    // threads, 0.9 s in one). The workers share a tile's stretches, never their blocks.
     std::unique_ptr<SampleSource>& source = sources_[std::size_t(worker)];
     try {
         SpectrogramBuilder builder(settings_, rate_,
-                                   SpectrogramRange{w.first, w.samplesPerColumn * w.columns, w.columns});
+                                   SpectrogramRange{w.first, w.samplesPerColumn * w.columns, w.columns,
+                                                    w.from(stretch), w.from(stretch + 1)});
         SpectrogramRun run;
         // Small blocks for the narrow tiles of a deep zoom, large ones for the rest.
         run.blockFrames = std::size_t(std::clamp<long long>(w.samplesPerColumn * 16, 4096, 65536));
         const std::size_t bands = std::size_t(w.bands);
+        std::atomic<int>& stretchDone = w.done[stretch];
         run.progress = [&](int done) {
-            for (int c = w.done.load(); c < done; ++c)
+            for (int c = stretchDone.load(); c < done; ++c)
                 std::memcpy(&w.levels[std::size_t(c) * bands], builder.column(c), bands * sizeof(float));
-            if (done > w.done.load()) {
-                w.done.store(done);
+            if (done > stretchDone.load()) {
+                stretchDone.store(done);
                 Notify();
             }
             return !w.cancelled.load();
@@ -301,15 +332,21 @@ void SpectrogramTiles::Refresh()
     const auto& table = ColourMapTable();
     for (auto& [key, t] : tiles_) {
         Work& w = *t.work;
-        const int done = w.done.load();
-        quint32* px = t.pixels->data();
-        for (int c = t.painted; c < done; ++c) {
-            const float* levels = &w.levels[std::size_t(c) * std::size_t(w.bands)];
-            for (int b = 0; b < w.bands; ++b)
-                px[std::size_t(w.bands - 1 - b) * std::size_t(w.columns) + std::size_t(c)] =
-                    table[std::size_t(LevelToColourIndex(levels[b], TopDb, RangeDb))];
+        for (int p = 0; p < Workers; ++p) {
+            const int done = w.done[p].load();
+            if (done <= t.painted[p])
+                continue;
+            if (!t.pixels) // transparent where not yet painted: a coarser tile shows through
+                t.pixels = std::make_shared<std::vector<quint32>>(std::size_t(w.columns) * std::size_t(w.bands), 0u);
+            quint32* px = t.pixels->data();
+            for (int c = t.painted[p]; c < done; ++c) {
+                const float* levels = &w.levels[std::size_t(c) * std::size_t(w.bands)];
+                for (int b = 0; b < w.bands; ++b)
+                    px[std::size_t(w.bands - 1 - b) * std::size_t(w.columns) + std::size_t(c)] =
+                        table[std::size_t(LevelToColourIndex(levels[b], TopDb, RangeDb))];
+            }
+            t.painted[p] = done;
         }
-        t.painted = std::max(t.painted, done);
     }
     emit Updated();
     if (!Busy())
@@ -325,7 +362,7 @@ std::vector<ImageTile> SpectrogramTiles::TilesOver(double t0, double t1) const
         const Work& w = *t.work;
         const double x0 = double(w.first) / rate_,
                      x1 = double(w.first + w.samplesPerColumn * w.columns) / rate_;
-        if (x1 < t0 || x0 > t1 || t.painted == 0)
+        if (x1 < t0 || x0 > t1 || !t.anyPainted())
             continue;
         out.push_back(ImageTile{SharedBufferImage(t.pixels, w.columns, w.bands, 0, w.columns), x0, x1,
                                 AxisBottom(*bands_), AxisTop(*bands_)});
@@ -341,7 +378,7 @@ std::optional<float> SpectrogramTiles::LevelAt(double t, double y) const
     for (auto it = tiles_.rbegin(); it != tiles_.rend(); ++it) {
         const Work& w = *it->second.work;
         const double column = std::floor((t * rate_ - double(w.first)) / double(w.samplesPerColumn));
-        if (column >= 0 && column < it->second.painted)
+        if (column >= 0 && column < w.columns && it->second.isPainted(int(column)))
             return w.levels[std::size_t(column) * std::size_t(w.bands) + std::size_t(band)];
     }
     return std::nullopt;

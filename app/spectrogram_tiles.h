@@ -17,8 +17,11 @@
 // Drawing: the view draws every cached tile it overlaps, coarse first, so that while a finer
 // tile is being computed the coarser one shows through its columns not yet done.
 //
-// Workers: Workers threads take the tiles in turn, each reading the file with a reader of its
-// own, so that the tiles of a view are computed side by side and share nothing while they are.
+// Workers: each tile is split into Workers stretches of neighbouring columns, and Workers
+// threads take the stretches in turn, each reading the file with a reader of its own. So the
+// tiles of a view are computed side by side, an odd number of them as evenly as an even one,
+// and the threads share nothing while they compute; the columns are those of one pass.
+
 #include "frequency_bands.h"
 #include "image_layer.h"
 #include "sample_source.h"
@@ -105,29 +108,40 @@ private:
         bool operator<(const Key& o) const { return level != o.level ? level > o.level : index < o.index; }
         bool operator==(const Key& o) const { return level == o.level && index == o.index; }
     };
-    // What the worker fills and the GUI thread reads: the levels of columns [0, done).
+    // What the workers fill and the GUI thread reads: in stretch p, the levels of columns
+    // [from(p), done[p]).
     struct Work {
         Key key;
         long long first = 0, samplesPerColumn = 0;
         int columns = 0, bands = 0;
-        std::vector<float> levels;
-        std::atomic<int> done{0};
+        std::unique_ptr<float[]> levels; // not cleared: only columns done are read
+        std::atomic<int> done[Workers];
         std::atomic<bool> cancelled{false};
+        int from(int p) const { return columns * p / Workers; }
+        bool stretchDone(int p) const { return done[p].load() == from(p + 1); }
+        bool finished() const;
+    };
+    // One worker's share of a tile.
+    struct Job {
+        std::shared_ptr<Work> work;
+        int stretch = 0;
+        bool operator==(const Job& o) const { return work == o.work && stretch == o.stretch; }
     };
     struct Tile {
         std::shared_ptr<Work> work;
-        PixelBuffer pixels; // columns x bands, highest band in the top row
-        int painted = 0;
+        PixelBuffer pixels; // columns x bands, highest band in the top row; made at the first paint
+        int painted[Workers] = {};
         bool pinned = false;
         std::uint64_t used = 0;
-        bool complete() const { return painted == work->columns; }
+        bool anyPainted() const;
+        bool isPainted(int column) const;
     };
 
     std::shared_ptr<Work> MakeWork(Key key) const;
     void Evict(const std::vector<Key>& needed);
-    int UnderWay() const; // tiles under way and still wanted; under mutex_
+    int UnderWay() const; // stretches under way and still wanted; under mutex_
     void WorkerLoop(int worker);
-    void Compute(int worker, Work& w);
+    void Compute(int worker, Work& w, int stretch);
     void Notify();
     // Takes the columns the worker has finished into the tiles' pictures.
     void Refresh();
@@ -147,12 +161,12 @@ private:
     // Shared with the worker.
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<Work>> queue_;
-    std::vector<std::shared_ptr<Work>> current_; // per worker: the tile under way, or none
+    std::deque<Job> queue_;
+    std::vector<Job> current_; // per worker: the stretch under way, or none
     bool stop_ = false;
     std::vector<std::unique_ptr<SampleSource>> sources_; // per worker, its alone once it runs
     std::string sourcePath_;
     std::atomic<bool> notified_{false};
-    std::atomic<int> pending_{0}; // tiles queued or under way
+    std::atomic<int> pending_{0}; // stretches queued or under way
     std::vector<std::thread> workers_;
 };
