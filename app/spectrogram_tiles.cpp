@@ -5,6 +5,7 @@
 #include "spectrogram_source.h"
 
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,12 @@ SpectrogramSettings SpectrogramTiles::SettingsFor(FrequencyScale scale)
     return s;
 }
 
-SpectrogramTiles::SpectrogramTiles(QObject* parent) : QObject(parent) {}
+SpectrogramTiles::SpectrogramTiles(QObject* parent) : QObject(parent)
+{
+    refreshTimer_ = new QTimer(this);
+    refreshTimer_->setSingleShot(true);
+    connect(refreshTimer_, &QTimer::timeout, this, &SpectrogramTiles::Refresh);
+}
 
 SpectrogramTiles::~SpectrogramTiles()
 {
@@ -269,12 +275,18 @@ void SpectrogramTiles::WorkerLoop(int worker)
         }
         if (!job.work->cancelled)
             Compute(worker, *job.work, job.stretch);
+        bool idle = false;
         {
             std::lock_guard lock(mutex_);
             current_[std::size_t(worker)] = Job{};
             pending_ = int(queue_.size()) + UnderWay();
+            idle = pending_ == 0;
         }
-        Notify();
+        if (idle) // the last columns are drawn at once, not when a paced refresh comes
+            QMetaObject::invokeMethod(
+                this, [this] { RefreshSoon(); }, Qt::QueuedConnection);
+        else
+            Notify();
     }
 }
 
@@ -323,12 +335,24 @@ void SpectrogramTiles::Notify()
 {
     if (!notified_.exchange(true))
         QMetaObject::invokeMethod(
-            this, [this] { Refresh(); }, Qt::QueuedConnection);
+            this, [this] { RefreshSoon(); }, Qt::QueuedConnection);
+}
+
+void SpectrogramTiles::RefreshSoon()
+{
+    const qint64 since = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : RefreshMs;
+    if (since >= RefreshMs || !Busy()) {
+        refreshTimer_->stop();
+        Refresh();
+    } else if (!refreshTimer_->isActive()) {
+        refreshTimer_->start(int(RefreshMs - since));
+    }
 }
 
 void SpectrogramTiles::Refresh()
 {
     notified_ = false;
+    sinceRefresh_.start();
     const auto& table = ColourMapTable();
     for (auto& [key, t] : tiles_) {
         Work& w = *t.work;

@@ -28,8 +28,11 @@
 #include "shared_image.h"
 #include "spectrogram.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+
+class QTimer;
 
 #include <atomic>
 #include <condition_variable>
@@ -48,6 +51,9 @@ public:
     static constexpr std::size_t MemoryBound = std::size_t(64) << 20;
     static constexpr float TopDb = 0, RangeDb = 120;
     static constexpr int Workers = 2;
+    // While tiles are computed, new columns are drawn at most this often: each Updated
+    // redraws the graph, and drawing at the workers' pace took a core away from them.
+    static constexpr int RefreshMs = 25;
 
     // How a file's spectrogram is made: transform length and window per frequency scale.
     static SpectrogramSettings SettingsFor(FrequencyScale scale);
@@ -143,6 +149,9 @@ private:
     void WorkerLoop(int worker);
     void Compute(int worker, Work& w, int stretch);
     void Notify();
+    // On the GUI thread after a Notify: refreshes now, or once RefreshMs have passed since the
+    // last while the workers are still busy.
+    void RefreshSoon();
     // Takes the columns the worker has finished into the tiles' pictures.
     void Refresh();
     void StopWorker();
@@ -166,7 +175,9 @@ private:
     bool stop_ = false;
     std::vector<std::unique_ptr<SampleSource>> sources_; // per worker, its alone once it runs
     std::string sourcePath_;
-    std::atomic<bool> notified_{false};
+    std::atomic<bool> notified_{false}; // a refresh is coming; the workers need not ask again
+    QElapsedTimer sinceRefresh_;
+    QTimer* refreshTimer_ = nullptr;
     std::atomic<int> pending_{0}; // stretches queued or under way
     std::vector<std::thread> workers_;
 };
