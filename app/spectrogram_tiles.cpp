@@ -122,14 +122,14 @@ std::shared_ptr<SpectrogramTiles::Work> SpectrogramTiles::MakeWork(Key key) cons
     w->bands = bands_->count();
     // Untouched memory costs nothing until a worker writes its columns there.
     w->levels.reset(new float[std::size_t(w->columns) * std::size_t(w->bands)]);
-    for (int p = 0; p < Workers; ++p)
+    for (int p = 0; p < Stretches; ++p)
         w->done[p] = w->from(p);
     return w;
 }
 
 bool SpectrogramTiles::Work::finished() const
 {
-    for (int p = 0; p < Workers; ++p)
+    for (int p = 0; p < Stretches; ++p)
         if (!stretchDone(p))
             return false;
     return true;
@@ -137,7 +137,7 @@ bool SpectrogramTiles::Work::finished() const
 
 bool SpectrogramTiles::Tile::anyPainted() const
 {
-    for (int p = 0; p < Workers; ++p)
+    for (int p = 0; p < Stretches; ++p)
         if (painted[p] > work->from(p))
             return true;
     return false;
@@ -145,7 +145,7 @@ bool SpectrogramTiles::Tile::anyPainted() const
 
 bool SpectrogramTiles::Tile::isPainted(int column) const
 {
-    for (int p = 0; p < Workers; ++p)
+    for (int p = 0; p < Stretches; ++p)
         if (column >= work->from(p) && column < work->from(p + 1))
             return column < painted[p];
     return false;
@@ -162,17 +162,36 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
         std::clamp<long long>((long long)std::floor(t0 * rate_ / double(tileSamples)), 0, last);
     const long long i1 =
         std::clamp<long long>((long long)std::floor(t1 * rate_ / double(tileSamples)), i0, last);
-    // Nearest the middle of the view first.
     std::vector<Key> needed;
     for (long long i = i0; i <= i1; ++i)
         needed.push_back(Key{k, i});
-    const double middle = (t0 + t1) / 2 * rate_ / double(tileSamples) - 0.5;
-    std::stable_sort(needed.begin(), needed.end(), [middle](const Key& a, const Key& b) {
-        return std::abs(double(a.index) - middle) < std::abs(double(b.index) - middle);
-    });
-    if (needed == lastNeeded_)
+    // The stretches of those tiles that the view overlaps, nearest its middle first.
+    const long long columnSamples = static_cast<long long>(BaseColumnSamples) << k;
+    const double lo = t0 * rate_, hi = t1 * rate_, middle = (lo + hi) / 2;
+    std::vector<std::pair<Key, int>> stretches;
+    std::vector<double> distance;
+    for (const Key& key : needed) {
+        const long long first = key.index * tileSamples;
+        const int columns = int(std::min<long long>(TileColumns, (frames_ - first + columnSamples - 1) / columnSamples));
+        for (int p = 0; p < Stretches; ++p) {
+            const double a = double(first + columnSamples * (columns * p / Stretches)),
+                         b = double(first + columnSamples * (columns * (p + 1) / Stretches));
+            if (b > a && b > lo && a < hi) {
+                stretches.emplace_back(key, p);
+                distance.push_back(std::abs((a + b) / 2 - middle));
+            }
+        }
+    }
+    std::vector<std::size_t> order(stretches.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return distance[a] < distance[b]; });
+    std::vector<std::pair<Key, int>> wanted;
+    for (std::size_t i : order)
+        wanted.push_back(stretches[i]);
+    if (wanted == lastNeeded_)
         return;
-    lastNeeded_ = needed;
+    lastNeeded_ = wanted;
     const auto isNeeded = [&](const Key& key) {
         return std::find(needed.begin(), needed.end(), key) != needed.end();
     };
@@ -201,16 +220,18 @@ void SpectrogramTiles::Show(double t0, double t1, int pixels)
         if (it == tiles_.end()) {
             Tile t;
             t.work = MakeWork(key);
-            for (int p = 0; p < Workers; ++p)
+            for (int p = 0; p < Stretches; ++p)
                 t.painted[p] = t.work->from(p);
             it = tiles_.emplace(key, std::move(t)).first;
         }
-        // New, or queued before and still waiting, or under way.
-        for (int p = 0; p < Workers && !it->second.work->cancelled; ++p)
-            if (!it->second.work->stretchDone(p))
-                queue.push_back(Job{it->second.work, p});
         it->second.used = ++useClock_;
         it->second.pinned = it->second.pinned || firstView_;
+    }
+    // New, or queued before and still waiting, or under way.
+    for (const auto& [key, p] : wanted) {
+        const std::shared_ptr<Work>& w = tiles_.at(key).work;
+        if (!w->cancelled && !w->stretchDone(p))
+            queue.push_back(Job{w, p});
     }
     firstView_ = false;
     {
@@ -356,7 +377,7 @@ void SpectrogramTiles::Refresh()
     const auto& table = ColourMapTable();
     for (auto& [key, t] : tiles_) {
         Work& w = *t.work;
-        for (int p = 0; p < Workers; ++p) {
+        for (int p = 0; p < Stretches; ++p) {
             const int done = w.done[p].load();
             if (done <= t.painted[p])
                 continue;

@@ -17,10 +17,12 @@
 // Drawing: the view draws every cached tile it overlaps, coarse first, so that while a finer
 // tile is being computed the coarser one shows through its columns not yet done.
 //
-// Workers: each tile is split into Workers stretches of neighbouring columns, and Workers
-// threads take the stretches in turn, each reading the file with a reader of its own. So the
-// tiles of a view are computed side by side, an odd number of them as evenly as an even one,
-// and the threads share nothing while they compute; the columns are those of one pass.
+// Workers: each tile is split into Stretches stretches of neighbouring columns, and Workers
+// threads take the stretches a view overlaps in turn, each reading the file with a reader of
+// its own. So the tiles of a view are computed side by side and evenly however many there are,
+// the threads share nothing while they compute, and what a view does not show of its tiles is
+// left for a view that does (the coarser tile shows there meanwhile). The columns are those
+// of one pass.
 
 #include "frequency_bands.h"
 #include "image_layer.h"
@@ -51,6 +53,7 @@ public:
     static constexpr std::size_t MemoryBound = std::size_t(64) << 20;
     static constexpr float TopDb = 0, RangeDb = 120;
     static constexpr int Workers = 2;
+    static constexpr int Stretches = 8; // per tile
     // While tiles are computed, new columns are drawn at most this often: each Updated
     // redraws the graph, and drawing at the workers' pace took a core away from them.
     static constexpr int RefreshMs = 25;
@@ -121,9 +124,9 @@ private:
         long long first = 0, samplesPerColumn = 0;
         int columns = 0, bands = 0;
         std::unique_ptr<float[]> levels; // not cleared: only columns done are read
-        std::atomic<int> done[Workers];
+        std::atomic<int> done[Stretches];
         std::atomic<bool> cancelled{false};
-        int from(int p) const { return columns * p / Workers; }
+        int from(int p) const { return columns * p / Stretches; }
         bool stretchDone(int p) const { return done[p].load() == from(p + 1); }
         bool finished() const;
     };
@@ -136,7 +139,7 @@ private:
     struct Tile {
         std::shared_ptr<Work> work;
         PixelBuffer pixels; // columns x bands, highest band in the top row; made at the first paint
-        int painted[Workers] = {};
+        int painted[Stretches] = {};
         bool pinned = false;
         std::uint64_t used = 0;
         bool anyPainted() const;
@@ -165,7 +168,7 @@ private:
     std::map<Key, Tile> tiles_; // GUI thread
     std::uint64_t useClock_ = 0;
     bool firstView_ = true;
-    std::vector<Key> lastNeeded_;
+    std::vector<std::pair<Key, int>> lastNeeded_; // tiles' stretches the last view overlapped
 
     // Shared with the worker.
     std::mutex mutex_;

@@ -129,6 +129,30 @@ TEST_F(SpectrogramTilesTest, TilesComputedInStretchesHoldTheColumnsOfOnePass)
     }
 }
 
+TEST_F(SpectrogramTilesTest, AViewComputesTheStretchesItOverlapsAndLeavesTheRest)
+{
+    // 4 s on 300 pixels: level 3 (512 samples a column), tiles of 131072 samples (2.97 s)
+    // in stretches of 32 columns (0.37 s).
+    const int k = tiles.LevelFor(10, 14, 300);
+    ASSERT_EQ(k, 3);
+    const double tile = 131072 / 44100.0, stretch = tile / SpectrogramTiles::Stretches;
+    tiles.Show(10, 14, 300);
+    ASSERT_TRUE(WaitIdle(tiles));
+    // Tiles 3 and 4 hold the view, from 8.92 s to 14.86 s: their stretches outside it are not
+    // computed, those it overlaps are.
+    EXPECT_FALSE(tiles.LevelAt(3 * tile + 0.5 * stretch, 2000).has_value());
+    EXPECT_TRUE(tiles.LevelAt(10.01, 2000).has_value());
+    EXPECT_TRUE(tiles.LevelAt(13.99, 2000).has_value());
+    EXPECT_FALSE(tiles.LevelAt(5 * tile - 0.5 * stretch, 2000).has_value());
+    // A view over the rest computes it.
+    tiles.Show(3 * tile, 5 * tile, 300);
+    ASSERT_TRUE(WaitIdle(tiles));
+    for (double t = 3 * tile + 0.01; t < 5 * tile; t += stretch / 2) {
+        ASSERT_TRUE(tiles.LevelAt(t, 2000).has_value()) << t;
+        EXPECT_NEAR(*tiles.LevelAt(t, 2000), -20, 1.5) << t;
+    }
+}
+
 TEST_F(SpectrogramTilesTest, AFileThatCannotBeReadSaysWhy)
 {
     const QString text = dir.filePath(QStringLiteral("dump.dat"));
