@@ -54,7 +54,8 @@ const char* const SpectrogramHelp =
     "                   centre frequency in Hz, then one row per column: the time in seconds\n"
     "                   where the column starts, then the level of each band in dB, lowest\n"
     "                   band first; to standard output without -o\n"
-    "  --threads N      work in N threads (default: one per processor)\n"
+    "  --threads N      work in N threads (default: one per processor): a 16-bit WAV file is\n"
+    "                   read in one stretch of columns per thread, other sound in one stretch\n"
     "  -h, --help       this text\n";
 
 namespace {

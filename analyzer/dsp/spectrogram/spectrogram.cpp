@@ -39,7 +39,6 @@ DTMF_VECTOR_CLONES void BandMaxima(const float* power, const FrequencyBands::Bin
 }
 } // namespace
 
-// What one worker needs of its own.
 struct SpectrogramBuilder::Part {
     explicit Part(int N) : transform(N), power(std::size_t(transform.bins()) * Lanes), padded(Lanes) {}
     FrameBatchTransform transform;
@@ -52,12 +51,10 @@ double DefaultLowHz(FrequencyScale scale, double rate, int fftSize)
     return scale == FrequencyScale::Linear ? 0.0 : std::max(20.0, rate / fftSize);
 }
 
-SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate, const SpectrogramRange& range,
-                                       SpectrogramWorkers workers)
+SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate, const SpectrogramRange& range)
     : rate_(rate), range_(range), N_(s.fftSize), hop_(s.hop > 0 ? s.hop : s.fftSize / 2),
       bands_(s.bands, s.lowHz >= 0 ? s.lowHz : DefaultLowHz(s.scale, rate, s.fftSize),
-             s.highHz >= 0 ? s.highHz : rate / 2, s.scale),
-      workers_(std::move(workers))
+             s.highHz >= 0 ? s.highHz : rate / 2, s.scale)
 {
     if (!(rate > 0))
         throw std::invalid_argument("the sample rate must be positive");
@@ -75,8 +72,6 @@ SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate
                            : range.fromColumn < 0 || range.fromColumn > range.columns ||
                                  (range.toColumn >= 0 && (range.toColumn < range.fromColumn || range.toColumn > range.columns)))
         throw std::invalid_argument("the columns to make must lie within the range's columns");
-    if (workers_.parts < 1 || !workers_.run)
-        workers_.parts = 1;
     from_ = range.fromColumn;
     to_ = range.columns == 0 ? -1 : range.toColumn >= 0 ? range.toColumn : range.columns;
     done_ = keptFirst_ = openFirst_ = from_;
@@ -89,8 +84,7 @@ SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate
     for (float w : window_)
         sum += w;
     scale_ = float(4.0 / (sum * sum));
-    for (int p = 0; p < workers_.parts; ++p)
-        parts_.push_back(std::make_unique<Part>(N_));
+    part_ = std::make_unique<Part>(N_);
     // The levels of a closed range at once: growing them column by column moves and faults
     // in megabytes over and over.
     if (to_ >= 0)
@@ -211,35 +205,29 @@ void SpectrogramBuilder::compute(bool all)
         const int bands = bands_.count();
         bandPower_.resize(std::size_t(count) * std::size_t(bands));
         const std::size_t batches = std::size_t((count + Lanes - 1) / Lanes);
-        auto work = [&](int part, std::size_t begin, std::size_t end) {
-            Part& p = *parts_[std::size_t(part)];
-            for (std::size_t batch = begin; batch < end; ++batch) {
-                const float* frames[Lanes];
-                const long long t0 = nextTransform_ + (long long)batch * Lanes;
-                const int lanes = int(std::min<long long>(Lanes, ready - t0));
-                for (int l = 0; l < Lanes; ++l) {
-                    const long long start = centreOf(t0 + std::min(l, lanes - 1)) - N_ / 2;
-                    if (start >= base_ && start + N_ <= fedEnd) {
-                        frames[l] = samples_.data() + (start - base_);
-                        continue;
-                    }
-                    // Silence outside what was fed.
-                    std::vector<float>& f = p.padded[std::size_t(l)];
-                    f.assign(std::size_t(N_), 0.0f);
-                    for (long long i = std::max(start, base_); i < std::min(start + N_, fedEnd); ++i)
-                        f[std::size_t(i - start)] = samples_[std::size_t(i - base_)];
-                    frames[l] = f.data();
+        Part& p = *part_;
+        for (std::size_t batch = 0; batch < batches; ++batch) {
+            const float* frames[Lanes];
+            const long long t0 = nextTransform_ + (long long)batch * Lanes;
+            const int lanes = int(std::min<long long>(Lanes, ready - t0));
+            for (int l = 0; l < Lanes; ++l) {
+                const long long start = centreOf(t0 + std::min(l, lanes - 1)) - N_ / 2;
+                if (start >= base_ && start + N_ <= fedEnd) {
+                    frames[l] = samples_.data() + (start - base_);
+                    continue;
                 }
-                p.transform.powers(frames, window_.data(), p.power.data());
-                BandMaxima(p.power.data(), binRanges_, lanes,
-                           bandPower_.data() + std::size_t(t0 - nextTransform_) * std::size_t(bands),
-                           std::size_t(bands));
+                // Silence outside what was fed.
+                std::vector<float>& f = p.padded[std::size_t(l)];
+                f.assign(std::size_t(N_), 0.0f);
+                for (long long i = std::max(start, base_); i < std::min(start + N_, fedEnd); ++i)
+                    f[std::size_t(i - start)] = samples_[std::size_t(i - base_)];
+                frames[l] = f.data();
             }
-        };
-        if (workers_.parts > 1 && batches > 1)
-            workers_.run(batches, work);
-        else
-            work(0, 0, batches);
+            p.transform.powers(frames, window_.data(), p.power.data());
+            BandMaxima(p.power.data(), binRanges_, lanes,
+                       bandPower_.data() + std::size_t(t0 - nextTransform_) * std::size_t(bands),
+                       std::size_t(bands));
+        }
 
         // Each transform into its column, in order.
         for (long long t = nextTransform_; t < ready; ++t) {

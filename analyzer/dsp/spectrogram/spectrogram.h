@@ -18,14 +18,15 @@
 // 0 dB in its band; between bins it reads lower by the window's scalloping loss (Hann: up to
 // 1.4 dB). Silence reads FloorDb.
 //
-// The result does not depend on how the samples are cut into blocks, nor on the number of
-// threads: every transform sees the same samples and the maximum does not depend on order.
+// The result does not depend on how the samples are cut into blocks, nor on how the columns
+// are split among builders (SpectrogramRange): every transform sees the same samples and the
+// maximum does not depend on order. Threads each take a stretch of columns with a builder of
+// their own (spectrogram_stretches.h); a builder itself runs on one thread.
 #include "frame_batch_transform.h"
 #include "frequency_bands.h"
 #include "spectrogram_window.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -55,21 +56,12 @@ struct SpectrogramRange {
     int toColumn = -1;
 };
 
-// Runs body(part, begin, end) over [0, n), split among `parts` workers (part in [0, parts)),
-// and returns when all are done. The default runs it all on the calling thread.
-struct SpectrogramWorkers {
-    int parts = 1;
-    std::function<void(std::size_t n, const std::function<void(int part, std::size_t begin, std::size_t end)>&)>
-        run;
-};
-
 class SpectrogramBuilder {
 public:
     static constexpr float FloorDb = -200;
 
     // Throws std::invalid_argument for settings out of range.
-    SpectrogramBuilder(const SpectrogramSettings& settings, double rate, const SpectrogramRange& range,
-                       SpectrogramWorkers workers = {});
+    SpectrogramBuilder(const SpectrogramSettings& settings, double rate, const SpectrogramRange& range);
     ~SpectrogramBuilder();
 
     const FrequencyBands& bands() const { return bands_; }
@@ -108,7 +100,7 @@ public:
     void forget(int c);
 
 private:
-    struct Part;
+    struct Part; // the transform and its buffers
     long long centreOf(long long t) const; // centre sample of transform t
     int columnOf(long long centre) const;
     long long transformCount() const; // -1: open end
@@ -125,8 +117,7 @@ private:
     FrequencyBands::BinRanges binRanges_;
     std::vector<float> window_;
     float scale_ = 1; // power to full-scale units
-    SpectrogramWorkers workers_;
-    std::vector<std::unique_ptr<Part>> parts_;
+    std::unique_ptr<Part> part_;
 
     std::vector<float> samples_; // mono samples from sample base_ on
     long long base_ = 0;
