@@ -21,8 +21,11 @@ long long CeilDiv(long long a, long long b)
     return -FloorDiv(-a, b);
 }
 
-// Per band, the strongest of its bins in each lane; lane l goes to out[l * stride + band].
-DTMF_VECTOR_CLONES void BandMaxima(const float* power, const FrequencyBands::BinRanges& r, int lanes, float* out, std::size_t stride)
+// Per band, the strongest of its bins in each lane, into the running maximum of the lane's
+// column: rows[l] for lane l. When all lanes lie in one column (same), their maximum goes there
+// once.
+DTMF_VECTOR_CLONES void BandMaxima(const float* power, const FrequencyBands::BinRanges& r, int lanes,
+                                   float* const* rows, bool same)
 {
     const int bands = int(r.first.size());
     for (int b = 0; b < bands; ++b) {
@@ -33,8 +36,15 @@ DTMF_VECTOR_CLONES void BandMaxima(const float* power, const FrequencyBands::Bin
             std::memcpy(&v, power + std::size_t(k) * Lanes, sizeof v);
             m = v > m ? v : m;
         }
-        for (int l = 0; l < lanes; ++l)
-            out[std::size_t(l) * stride + std::size_t(b)] = m[l];
+        if (same) {
+            float h = m[0];
+            for (int l = 1; l < lanes; ++l)
+                h = std::max(h, m[l]);
+            rows[0][b] = std::max(rows[0][b], h);
+        } else {
+            for (int l = 0; l < lanes; ++l)
+                rows[l][b] = std::max(rows[l][b], m[l]);
+        }
     }
 }
 } // namespace
@@ -203,7 +213,6 @@ void SpectrogramBuilder::compute(bool all)
     const long long count = ready - nextTransform_;
     if (count > 0) {
         const int bands = bands_.count();
-        bandPower_.resize(std::size_t(count) * std::size_t(bands));
         const std::size_t batches = std::size_t((count + Lanes - 1) / Lanes);
         Part& p = *part_;
         for (std::size_t batch = 0; batch < batches; ++batch) {
@@ -224,23 +233,19 @@ void SpectrogramBuilder::compute(bool all)
                 frames[l] = f.data();
             }
             p.transform.powers(frames, window_.data(), p.power.data());
-            BandMaxima(p.power.data(), binRanges_, lanes,
-                       bandPower_.data() + std::size_t(t0 - nextTransform_) * std::size_t(bands),
-                       std::size_t(bands));
-        }
 
-        // Each transform into its column, in order.
-        for (long long t = nextTransform_; t < ready; ++t) {
-            const int c = columnOf(centreOf(t));
-            if (c < openFirst_)
-                continue; // cannot happen: columns complete only once passed
-            const std::size_t row = std::size_t(c - openFirst_);
-            if (open_.size() < (row + 1) * std::size_t(bands))
-                open_.resize((row + 1) * std::size_t(bands), 0.0f);
-            float* acc = open_.data() + row * std::size_t(bands);
-            const float* p = bandPower_.data() + std::size_t(t - nextTransform_) * std::size_t(bands);
-            for (int b = 0; b < bands; ++b)
-                acc[b] = std::max(acc[b], p[b]);
+            // Each transform into its column. Columns complete only once passed, so none of
+            // them is before openFirst_.
+            int columns[Lanes];
+            for (int l = 0; l < lanes; ++l)
+                columns[l] = std::max(openFirst_, columnOf(centreOf(t0 + l)));
+            const std::size_t rows = std::size_t(columns[lanes - 1] - openFirst_) + 1;
+            if (open_.size() < rows * std::size_t(bands))
+                open_.resize(rows * std::size_t(bands), 0.0f);
+            float* acc[Lanes];
+            for (int l = 0; l < lanes; ++l)
+                acc[l] = open_.data() + std::size_t(columns[l] - openFirst_) * std::size_t(bands);
+            BandMaxima(p.power.data(), binRanges_, lanes, acc, columns[0] == columns[lanes - 1]);
         }
         nextTransform_ = ready;
     }

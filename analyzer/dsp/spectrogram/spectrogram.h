@@ -125,7 +125,6 @@ private:
     bool ended_ = false;
     long long nextTransform_ = 0; // index (relative to firstTransform_) of the next to compute
 
-    std::vector<float> bandPower_; // per computed transform of a step: bands powers
     std::vector<float> open_;      // power maxima of the columns not yet complete
     int openFirst_ = 0;            // column of open_'s first
     std::vector<float> levels_;    // dB of the complete columns from keptFirst_ on
