@@ -34,8 +34,6 @@
 #include <QObject>
 #include <QString>
 
-class QTimer;
-
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -44,6 +42,8 @@ class QTimer;
 #include <mutex>
 #include <optional>
 #include <thread>
+
+class QTimer;
 
 class SpectrogramTiles : public QObject {
     Q_OBJECT
@@ -155,7 +155,7 @@ private:
     // On the GUI thread after a Notify: refreshes now, or once RefreshMs have passed since the
     // last while the workers are still busy.
     void RefreshSoon();
-    // Takes the columns the worker has finished into the tiles' pictures.
+    // Takes the columns the workers have finished into the tiles' pictures.
     void Refresh();
     void StopWorker();
 
@@ -170,7 +170,7 @@ private:
     bool firstView_ = true;
     std::vector<std::pair<Key, int>> lastNeeded_; // tiles' stretches the last view overlapped
 
-    // Shared with the worker.
+    // Shared with the workers.
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
