@@ -50,8 +50,9 @@ TEST_F(SpectrogramTilesTest, AViewAsksForColumnsNoWiderThanAPixel)
         const double column = double(SpectrogramTiles::BaseColumnSamples << k);
         const double pixel = c.seconds * 44100 / c.pixels;
         EXPECT_LE(column, std::max(pixel, double(SpectrogramTiles::BaseColumnSamples))) << c.seconds;
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GT(2 * column, pixel) << c.seconds << ": a coarser level would do";
+        }
     }
 }
 
