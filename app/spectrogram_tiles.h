@@ -16,12 +16,21 @@
 //
 // Drawing: the view draws every cached tile it overlaps, coarse first, so that while a finer
 // tile is being computed the coarser one shows through its columns not yet done.
+//
+// Workers: each tile is split into Stretches stretches of neighbouring columns, and Workers
+// threads take the stretches a view overlaps in turn, each reading the file with a reader of
+// its own. So the tiles of a view are computed side by side and evenly however many there are,
+// the threads share nothing while they compute, and what a view does not show of its tiles is
+// left for a view that does (the coarser tile shows there meanwhile). The columns are those
+// of one pass.
+
 #include "frequency_bands.h"
 #include "image_layer.h"
 #include "sample_source.h"
 #include "shared_image.h"
 #include "spectrogram.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -34,6 +43,8 @@
 #include <optional>
 #include <thread>
 
+class QTimer;
+
 class SpectrogramTiles : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +52,11 @@ public:
     static constexpr int BaseColumnSamples = 64;
     static constexpr std::size_t MemoryBound = std::size_t(64) << 20;
     static constexpr float TopDb = 0, RangeDb = 120;
+    static constexpr int Workers = 2;
+    static constexpr int Stretches = 8; // per tile
+    // While tiles are computed, new columns are drawn at most this often: each Updated
+    // redraws the graph, and drawing at the workers' pace took a core away from them.
+    static constexpr int RefreshMs = 25;
 
     // How a file's spectrogram is made: transform length and window per frequency scale.
     static SpectrogramSettings SettingsFor(FrequencyScale scale);
@@ -101,30 +117,45 @@ private:
         bool operator<(const Key& o) const { return level != o.level ? level > o.level : index < o.index; }
         bool operator==(const Key& o) const { return level == o.level && index == o.index; }
     };
-    // What the worker fills and the GUI thread reads: the levels of columns [0, done).
+    // What the workers fill and the GUI thread reads: in stretch p, the levels of columns
+    // [from(p), done[p]).
     struct Work {
         Key key;
         long long first = 0, samplesPerColumn = 0;
         int columns = 0, bands = 0;
-        std::vector<float> levels;
-        std::atomic<int> done{0};
+        std::unique_ptr<float[]> levels; // not cleared: only columns done are read
+        std::atomic<int> done[Stretches];
         std::atomic<bool> cancelled{false};
+        int from(int p) const { return columns * p / Stretches; }
+        bool stretchDone(int p) const { return done[p].load() == from(p + 1); }
+        bool finished() const;
+    };
+    // One worker's share of a tile.
+    struct Job {
+        std::shared_ptr<Work> work;
+        int stretch = 0;
+        bool operator==(const Job& o) const { return work == o.work && stretch == o.stretch; }
     };
     struct Tile {
         std::shared_ptr<Work> work;
-        PixelBuffer pixels; // columns x bands, highest band in the top row
-        int painted = 0;
+        PixelBuffer pixels; // columns x bands, highest band in the top row; made at the first paint
+        int painted[Stretches] = {};
         bool pinned = false;
         std::uint64_t used = 0;
-        bool complete() const { return painted == work->columns; }
+        bool anyPainted() const;
+        bool isPainted(int column) const;
     };
 
     std::shared_ptr<Work> MakeWork(Key key) const;
     void Evict(const std::vector<Key>& needed);
-    void WorkerLoop();
-    void Compute(Work& w);
+    int UnderWay() const; // stretches under way and still wanted; under mutex_
+    void WorkerLoop(int worker);
+    void Compute(int worker, Work& w, int stretch);
     void Notify();
-    // Takes the columns the worker has finished into the tiles' pictures.
+    // On the GUI thread after a Notify: refreshes now, or once RefreshMs have passed since the
+    // last while the workers are still busy.
+    void RefreshSoon();
+    // Takes the columns the workers have finished into the tiles' pictures.
     void Refresh();
     void StopWorker();
 
@@ -137,17 +168,19 @@ private:
     std::map<Key, Tile> tiles_; // GUI thread
     std::uint64_t useClock_ = 0;
     bool firstView_ = true;
-    std::vector<Key> lastNeeded_;
+    std::vector<std::pair<Key, int>> lastNeeded_; // tiles' stretches the last view overlapped
 
-    // Shared with the worker.
+    // Shared with the workers.
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<Work>> queue_;
-    std::shared_ptr<Work> current_;
+    std::deque<Job> queue_;
+    std::vector<Job> current_; // per worker: the stretch under way, or none
     bool stop_ = false;
-    std::unique_ptr<SampleSource> source_; // the worker's alone once it runs
+    std::vector<std::unique_ptr<SampleSource>> sources_; // per worker, its alone once it runs
     std::string sourcePath_;
-    std::atomic<bool> notified_{false};
-    std::atomic<int> pending_{0}; // tiles queued or under way
-    std::thread worker_;
+    std::atomic<bool> notified_{false}; // a refresh is coming; the workers need not ask again
+    QElapsedTimer sinceRefresh_;
+    QTimer* refreshTimer_ = nullptr;
+    std::atomic<int> pending_{0}; // stretches queued or under way
+    std::vector<std::thread> workers_;
 };

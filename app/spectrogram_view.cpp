@@ -389,8 +389,13 @@ void SpectrogramView::ViewMoved(double lo, double hi, int pixels)
     viewLo_ = lo;
     viewHi_ = hi;
     viewPixels_ = pixels;
-    if (tiles_->IsOpen())
-        settle_->start();
+    if (!tiles_->IsOpen())
+        return;
+    // A view that was at rest is computed for at once (a key press, one wheel step); one that
+    // keeps moving (a drag) again once it rests, and what it no longer shows is cancelled.
+    if (!settle_->isActive())
+        tiles_->Show(lo, hi, pixels);
+    settle_->start();
 }
 
 void SpectrogramView::ShowFileTiles()

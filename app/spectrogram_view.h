@@ -37,7 +37,7 @@ class SpectrogramView : public QObject {
     Q_OBJECT
 public:
     static constexpr double DefaultLiveSeconds = 10;
-    // A zoom or scroll is computed for once it has rested this long.
+    // A zoom or scroll is computed for at once, and again once it has rested this long.
     static constexpr int SettleMs = 40;
 
     explicit SpectrogramView(TGraphM* graph, QObject* parent = nullptr);

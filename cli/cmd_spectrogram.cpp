@@ -6,8 +6,9 @@
 #include "compute_spectrogram.h"
 #include "dtmf_receiver.h"
 #include "wav_file_source.h"
-#include "parallel_for.h"
+#include "png_file.h"
 #include "spectrogram_picture.h"
+#include "spectrogram_stretches.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -53,7 +54,8 @@ const char* const SpectrogramHelp =
     "                   centre frequency in Hz, then one row per column: the time in seconds\n"
     "                   where the column starts, then the level of each band in dB, lowest\n"
     "                   band first; to standard output without -o\n"
-    "  --threads N      work in N threads (default: one per processor)\n"
+    "  --threads N      work in N threads (default: one per processor): a 16-bit WAV file is\n"
+    "                   read in one stretch of columns per thread, other sound in one stretch\n"
     "  -h, --help       this text\n";
 
 namespace {
@@ -145,7 +147,7 @@ long long DeclaredFrames(const std::string& path, const CaptureStream& stream)
     return info.frames > 0 ? (long long)info.frames : -1;
 }
 
-void WriteCsv(std::FILE* out, const SpectrogramBuilder& b)
+void WriteCsv(std::FILE* out, const SpectrogramStretches& b)
 {
     std::string line = "time_s";
     char number[64];
@@ -156,7 +158,7 @@ void WriteCsv(std::FILE* out, const SpectrogramBuilder& b)
     line += '\n';
     std::fputs(line.c_str(), out);
     const int bands = b.bands().count();
-    for (int c = 0; c < b.columnsDone(); ++c) {
+    for (int c = 0; c < b.columns() && b.column(c); ++c) {
         std::snprintf(number, sizeof number, "%.6f", b.columnStartSeconds(c));
         line = number;
         const float* levels = b.column(c);
@@ -231,31 +233,61 @@ int runSpectrogram(const Args& args)
         throw CliFailure((path == "-" ? std::string("standard input") : path) + ": no samples");
     const double rate = source->rate();
 
-    ParallelFor pool(threads);
-    SpectrogramWorkers workers;
-    workers.parts = pool.threads();
-    workers.run = [&pool](std::size_t n, const std::function<void(int, std::size_t, std::size_t)>& body) {
-        pool.run(n, body);
-    };
-    std::unique_ptr<SpectrogramBuilder> builder;
+    // A WAV file is split among the threads, each reading its own stretch; other sound comes
+    // in order from one reader.
+    const bool split = dynamic_cast<WavFileSource*>(source.get()) != nullptr;
+    std::unique_ptr<SpectrogramStretches> stretches;
     try {
-        builder = std::make_unique<SpectrogramBuilder>(settings, rate, SpectrogramRange{0, frames, size.width},
-                                                       std::move(workers));
+        stretches = std::make_unique<SpectrogramStretches>(settings, rate, SpectrogramRange{0, frames, size.width},
+                                                           split ? threads : 1);
     } catch (const std::invalid_argument& e) {
         throw UsageError(e.what());
     }
 
-    SpectrogramRun run;
     std::unique_ptr<DtmfReceiver> receiver;
     std::vector<DtmfEvent> events;
-    if (a.has("keys")) {
+    if (a.has("keys"))
         receiver = std::make_unique<DtmfReceiver>(rate);
-        run.alsoFeed = [&](long long, const float* mono, std::size_t count) { receiver->feed(mono, count, events); };
-    }
     const auto analyse = [&] {
-        ComputeSpectrogram(*source, *builder, run);
+        if (!split) {
+            SpectrogramRun run;
+            if (receiver)
+                run.alsoFeed = [&](long long, const float* mono, std::size_t count) {
+                    receiver->feed(mono, count, events);
+                };
+            ComputeSpectrogram(*source, stretches->part(0), run);
+            if (receiver)
+                receiver->finish(events);
+            return;
+        }
+        // The keys need the samples in order: a reader of their own beside the stretches.
+        std::exception_ptr keysFailure;
+        std::thread keys;
         if (receiver)
-            receiver->finish(events);
+            keys = std::thread([&] {
+                try {
+                    const int channels = source->channels();
+                    std::vector<float> interleaved(65536 * std::size_t(channels)), mono(65536);
+                    while (std::size_t got = source->read(interleaved.data(), 65536)) {
+                        ToMono(interleaved.data(), got, channels, AllChannels, mono.data());
+                        receiver->feed(mono.data(), got, events);
+                    }
+                    receiver->finish(events);
+                } catch (...) {
+                    keysFailure = std::current_exception();
+                }
+            });
+        try {
+            stretches->compute([&path] { return WavFileSource::Open(path); });
+        } catch (...) {
+            if (keys.joinable())
+                keys.join();
+            throw;
+        }
+        if (keys.joinable())
+            keys.join();
+        if (keysFailure)
+            std::rethrow_exception(keysFailure);
     };
     if (csv) {
         analyse();
@@ -265,7 +297,7 @@ int runSpectrogram(const Args& args)
             if (!out)
                 throw CliFailure(output + ": " + std::strerror(errno));
         }
-        WriteCsv(out, *builder);
+        WriteCsv(out, *stretches);
         const bool failed = std::ferror(out) != 0;
         if (out != stdout ? std::fclose(out) != 0 || failed : std::fflush(out) != 0 || failed)
             throw CliFailure((output.empty() ? std::string("standard output") : output) + ": write error");
@@ -288,14 +320,15 @@ int runSpectrogram(const Args& args)
     analysis.join();
     if (failure)
         std::rethrow_exception(failure);
-    std::vector<float> levels(std::size_t(size.width) * std::size_t(builder->bands().count()));
-    for (int c = 0; c < builder->columnsDone(); ++c)
-        std::copy(builder->column(c), builder->column(c) + builder->bands().count(),
-                  levels.begin() + std::ptrdiff_t(std::size_t(c) * std::size_t(builder->bands().count())));
+    const std::size_t bands = std::size_t(stretches->bands().count());
+    std::vector<float> levels(std::size_t(size.width) * bands);
+    for (int c = 0; c < size.width; ++c)
+        if (const float* column = stretches->column(c))
+            std::copy(column, column + bands, levels.begin() + std::ptrdiff_t(std::size_t(c) * bands));
     SpectrogramPicture picture;
     picture.columns = size.width;
     picture.levels = levels.data();
-    picture.bands = &builder->bands();
+    picture.bands = &stretches->bands();
     picture.startSeconds = 0;
     picture.endSeconds = double(frames) / rate;
     picture.topDb = 0;
@@ -316,9 +349,8 @@ int runSpectrogram(const Args& args)
         picture.keys.push_back(span);
     }
     const QImage image = RenderSpectrogramPicture(picture);
-    // Light compression: noise compresses badly, and zlib's default level took longer than
-    // the whole analysis.
-    if (!image.save(QString::fromStdString(output), "PNG", 80))
-        throw CliFailure(output + ": cannot write the picture");
+    std::string why;
+    if (!WritePngFile(image, output, why))
+        throw CliFailure(output + ": cannot write the picture: " + why);
     return 0;
 }

@@ -4,7 +4,7 @@ set -euo pipefail
 
 RUNTIME_AND_BUILD=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-multimedia-dev libsndfile1-dev libsoxr-dev
+  qt6-base-dev qt6-multimedia-dev libsndfile1-dev libsoxr-dev libpng-dev
   libgl-dev libxkbcommon-dev
   libpulse-dev pulseaudio pulseaudio-utils
   qt6-l10n-tools qt6-translations-l10n help2man librsvg2-bin

@@ -1,8 +1,10 @@
 // A file's spectrogram tiles: the level a view asks for, levels where the tone is, a memory bound
 // that holds however many views were asked for, and the whole file's tiles kept through it.
+#include "compute_spectrogram.h"
 #include "event_loop.h"
 #include "spectrogram_tiles.h"
 #include "wav_builder.h"
+#include "wav_file_source.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +50,9 @@ TEST_F(SpectrogramTilesTest, AViewAsksForColumnsNoWiderThanAPixel)
         const double column = double(SpectrogramTiles::BaseColumnSamples << k);
         const double pixel = c.seconds * 44100 / c.pixels;
         EXPECT_LE(column, std::max(pixel, double(SpectrogramTiles::BaseColumnSamples))) << c.seconds;
-        if (k > 0)
+        if (k > 0) {
             EXPECT_GT(2 * column, pixel) << c.seconds << ": a coarser level would do";
+        }
     }
 }
 
@@ -85,6 +88,70 @@ TEST_F(SpectrogramTilesTest, ManyViewsStayWithinTheMemoryBoundAndKeepTheWholeFil
         reached = t.X1;
     }
     EXPECT_GE(reached, 60.0) << "the tiles drawn first span the whole file";
+}
+
+TEST_F(SpectrogramTilesTest, TilesComputedInStretchesHoldTheColumnsOfOnePass)
+{
+    // A sweep with bursts, so that every column differs; the tiles' stretches are computed by
+    // different workers, each reading the file for itself.
+    const QString sweep = dir.filePath(QStringLiteral("sweep.wav"));
+    test_wav::WriteLongWav(QFile::encodeName(sweep).toStdString(), 20, [](std::uint32_t i) {
+        const double t = i / 44100.0;
+        const double burst = (i / 4410) % 3 == 0 ? 3000 * std::sin(2 * M_PI * 1336 * t) : 0;
+        return 8000 * std::sin(2 * M_PI * (100 * t + 500 * t * t)) + burst;
+    });
+    QString error;
+    ASSERT_TRUE(tiles.Open(sweep, FrequencyScale::Linear, error)) << error.toStdString();
+    tiles.Show(0, 20, 300);
+    ASSERT_TRUE(WaitIdle(tiles));
+    const int k = tiles.LevelFor(0, 20, 300);
+    const long long perColumn = (long long)SpectrogramTiles::BaseColumnSamples << k;
+    const long long perTile = perColumn * SpectrogramTiles::TileColumns;
+    const FrequencyBands& bands = *tiles.Bands();
+    for (long long first = 0; first < tiles.Frames(); first += perTile) {
+        const int columns = int(std::min<long long>(SpectrogramTiles::TileColumns,
+                                                    (tiles.Frames() - first + perColumn - 1) / perColumn));
+        auto source = WavFileSource::Open(QFile::encodeName(sweep).toStdString());
+        ASSERT_TRUE(source);
+        SpectrogramBuilder one(SpectrogramTiles::SettingsFor(FrequencyScale::Linear), 44100,
+                               {first, perColumn * columns, columns});
+        ComputeSpectrogram(*source, one);
+        ASSERT_EQ(one.columnsDone(), columns);
+        int differ = 0;
+        for (int c = 0; c < columns; ++c) {
+            const double t = (double(first) + (c + 0.5) * double(perColumn)) / 44100;
+            for (int b = 0; b < bands.count(); ++b) {
+                const auto level = tiles.LevelAt(t, bands.centres()[std::size_t(b)]);
+                ASSERT_TRUE(level.has_value()) << t;
+                differ += *level != one.column(c)[b];
+            }
+        }
+        EXPECT_EQ(differ, 0) << "levels of the tile from " << first;
+    }
+}
+
+TEST_F(SpectrogramTilesTest, AViewComputesTheStretchesItOverlapsAndLeavesTheRest)
+{
+    // 4 s on 300 pixels: level 3 (512 samples a column), tiles of 131072 samples (2.97 s)
+    // in stretches of 32 columns (0.37 s).
+    const int k = tiles.LevelFor(10, 14, 300);
+    ASSERT_EQ(k, 3);
+    const double tile = 131072 / 44100.0, stretch = tile / SpectrogramTiles::Stretches;
+    tiles.Show(10, 14, 300);
+    ASSERT_TRUE(WaitIdle(tiles));
+    // Tiles 3 and 4 hold the view, from 8.92 s to 14.86 s: their stretches outside it are not
+    // computed, those it overlaps are.
+    EXPECT_FALSE(tiles.LevelAt(3 * tile + 0.5 * stretch, 2000).has_value());
+    EXPECT_TRUE(tiles.LevelAt(10.01, 2000).has_value());
+    EXPECT_TRUE(tiles.LevelAt(13.99, 2000).has_value());
+    EXPECT_FALSE(tiles.LevelAt(5 * tile - 0.5 * stretch, 2000).has_value());
+    // A view over the rest computes it.
+    tiles.Show(3 * tile, 5 * tile, 300);
+    ASSERT_TRUE(WaitIdle(tiles));
+    for (double t = 3 * tile + 0.01; t < 5 * tile; t += stretch / 2) {
+        ASSERT_TRUE(tiles.LevelAt(t, 2000).has_value()) << t;
+        EXPECT_NEAR(*tiles.LevelAt(t, 2000), -20, 1.5) << t;
+    }
 }
 
 TEST_F(SpectrogramTilesTest, AFileThatCannotBeReadSaysWhy)

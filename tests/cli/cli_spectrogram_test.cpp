@@ -79,6 +79,14 @@ TEST_F(CliSpectrogram, TheTableHasAHeaderOfBandCentresAndARowPerColumn)
     const CliRun piped = runCli({"spectrogram", "--csv", "--size", "40x33", "-"}, wav.readAll());
     EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
     EXPECT_EQ(piped.out, r.out);
+
+    // A file is split among the threads (standard input is not): the same table with one
+    // thread, with more, and with more threads than columns.
+    for (const char* threads : {"1", "3", "64"}) {
+        const CliRun t = runCli({"spectrogram", "--csv", "--size", "40x33", "--threads", threads, file});
+        EXPECT_EQ(t.exitCode, 0) << t.err.toStdString();
+        EXPECT_EQ(t.out, r.out) << threads << " threads";
+    }
 }
 
 TEST_F(CliSpectrogram, TheLogarithmicAxisSpacesBandsByRatio)
@@ -116,6 +124,15 @@ TEST_F(CliSpectrogram, ThePictureHasTheColumnsPlusAxesAndRoomForKeys)
         for (int x = 0; x < b.width(); ++x)
             red += b.pixel(x, y) == qRgb(214, 39, 40);
     EXPECT_GT(red, 4 * 10); // four spans of some pixels each
+
+    // From a file the keys are found by a reader of their own beside the threads' stretches,
+    // from standard input in the one pass: the same picture.
+    QFile wav(qfile("keys.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const CliRun piped =
+        runCli({"spectrogram", "--keys", "--size", "300x129", "-", "-o", qfile("piped.png")}, wav.readAll());
+    ASSERT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_EQ(QImage(qfile("piped.png")), b);
 }
 
 TEST_F(CliSpectrogram, BadOptionsAreUsageErrorsAndBadFilesFailures)

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 namespace {
 using namespace spectrogram_test;
@@ -177,36 +176,26 @@ TEST(SpectrogramColumns, ChannelsMixDownOrOneIsChosenWithoutMirroring)
     }
 }
 
-TEST(SpectrogramColumns, CuttingTheStreamOrSharingTheWorkChangesNothing)
+TEST(SpectrogramColumns, CuttingTheStreamChangesNothing)
 {
+    // Splitting the columns among threads is the stretches' test.
     const auto samples = Sound(3).chirp(200, 9000, -20).tone(1209, -40, 1, 1.05).int16();
     std::vector<float> mono(samples.size());
     for (std::size_t n = 0; n < samples.size(); ++n)
         mono[n] = float(samples[n]) / 32768;
     const SpectrogramRange range{0, (long long)samples.size(), 37};
 
-    auto run = [&](std::size_t block, int parts) {
-        SpectrogramWorkers workers;
-        workers.parts = parts;
-        workers.run = [](std::size_t n, const std::function<void(int, std::size_t, std::size_t)>& body) {
-            std::vector<std::thread> threads;
-            const int parts = 3;
-            for (int p = 0; p < parts; ++p)
-                threads.emplace_back(body, p, n * std::size_t(p) / parts, n * std::size_t(p + 1) / parts);
-            for (auto& t : threads)
-                t.join();
-        };
-        SpectrogramBuilder b(Settings(512, 100, SpectrogramWindow::Hann, FrequencyScale::Logarithmic), Rate, range,
-                             parts > 1 ? workers : SpectrogramWorkers{});
+    auto run = [&](std::size_t block) {
+        SpectrogramBuilder b(Settings(512, 100, SpectrogramWindow::Hann, FrequencyScale::Logarithmic), Rate, range);
         for (std::size_t at = 0; at < mono.size(); at += block)
             b.feed(mono.data() + at, std::min(block, mono.size() - at));
         b.finish();
         return Collect(b).columns;
     };
-    const auto whole = run(mono.size(), 1);
+    const auto whole = run(mono.size());
     ASSERT_EQ(whole.size(), 37u);
-    for (auto [block, parts] : {std::pair{std::size_t(1), 1}, {7, 1}, {1000, 3}, {65536, 3}, {mono.size(), 3}})
-        EXPECT_EQ(run(block, parts), whole) << "blocks of " << block << ", " << parts << " parts";
+    for (std::size_t block : {std::size_t(1), std::size_t(7), std::size_t(1000), std::size_t(65536)})
+        EXPECT_EQ(run(block), whole) << "blocks of " << block;
 }
 
 TEST(SpectrogramColumns, ARangeGivesTheColumnsOfTheWholeThatItCovers)

@@ -21,8 +21,11 @@ long long CeilDiv(long long a, long long b)
     return -FloorDiv(-a, b);
 }
 
-// Per band, the strongest of its bins in each lane; lane l goes to out[l * stride + band].
-DTMF_VECTOR_CLONES void BandMaxima(const float* power, const FrequencyBands::BinRanges& r, int lanes, float* out, std::size_t stride)
+// Per band, the strongest of its bins in each lane, into the running maximum of the lane's
+// column: rows[l] for lane l. When all lanes lie in one column (same), their maximum goes there
+// once.
+DTMF_VECTOR_CLONES void BandMaxima(const float* power, const FrequencyBands::BinRanges& r, int lanes,
+                                   float* const* rows, bool same)
 {
     const int bands = int(r.first.size());
     for (int b = 0; b < bands; ++b) {
@@ -33,13 +36,19 @@ DTMF_VECTOR_CLONES void BandMaxima(const float* power, const FrequencyBands::Bin
             std::memcpy(&v, power + std::size_t(k) * Lanes, sizeof v);
             m = v > m ? v : m;
         }
-        for (int l = 0; l < lanes; ++l)
-            out[std::size_t(l) * stride + std::size_t(b)] = m[l];
+        if (same) {
+            float h = m[0];
+            for (int l = 1; l < lanes; ++l)
+                h = std::max(h, m[l]);
+            rows[0][b] = std::max(rows[0][b], h);
+        } else {
+            for (int l = 0; l < lanes; ++l)
+                rows[l][b] = std::max(rows[l][b], m[l]);
+        }
     }
 }
 } // namespace
 
-// What one worker needs of its own.
 struct SpectrogramBuilder::Part {
     explicit Part(int N) : transform(N), power(std::size_t(transform.bins()) * Lanes), padded(Lanes) {}
     FrameBatchTransform transform;
@@ -52,12 +61,10 @@ double DefaultLowHz(FrequencyScale scale, double rate, int fftSize)
     return scale == FrequencyScale::Linear ? 0.0 : std::max(20.0, rate / fftSize);
 }
 
-SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate, const SpectrogramRange& range,
-                                       SpectrogramWorkers workers)
+SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate, const SpectrogramRange& range)
     : rate_(rate), range_(range), N_(s.fftSize), hop_(s.hop > 0 ? s.hop : s.fftSize / 2),
       bands_(s.bands, s.lowHz >= 0 ? s.lowHz : DefaultLowHz(s.scale, rate, s.fftSize),
-             s.highHz >= 0 ? s.highHz : rate / 2, s.scale),
-      workers_(std::move(workers))
+             s.highHz >= 0 ? s.highHz : rate / 2, s.scale)
 {
     if (!(rate > 0))
         throw std::invalid_argument("the sample rate must be positive");
@@ -71,18 +78,27 @@ SpectrogramBuilder::SpectrogramBuilder(const SpectrogramSettings& s, double rate
         (s.scale == FrequencyScale::Logarithmic && !(bands_.lowHz() > 0)))
         throw std::invalid_argument("the frequency axis must run upwards from a frequency above 0 Hz "
                                     "(0 Hz allowed on the linear axis)");
-    if (workers_.parts < 1 || !workers_.run)
-        workers_.parts = 1;
+    if (range.columns == 0 ? range.fromColumn != 0 || range.toColumn >= 0
+                           : range.fromColumn < 0 || range.fromColumn > range.columns ||
+                                 (range.toColumn >= 0 && (range.toColumn < range.fromColumn || range.toColumn > range.columns)))
+        throw std::invalid_argument("the columns to make must lie within the range's columns");
+    from_ = range.fromColumn;
+    to_ = range.columns == 0 ? -1 : range.toColumn >= 0 ? range.toColumn : range.columns;
+    done_ = keptFirst_ = openFirst_ = from_;
     perColumn_ = range.columns > 0 && range.length < (long long)hop_ * range.columns;
-    firstTransform_ = perColumn_ ? 0 : CeilDiv(range.first, hop_);
+    // Transform t is centred at (firstTransform_ + t) * hop_, or in column firstTransform_ + t.
+    firstTransform_ = perColumn_ ? from_ : CeilDiv(columnStart(from_), hop_);
     binRanges_ = bands_.binRanges(N_, rate_);
     window_ = SpectrogramWindowTable(s.window, N_);
     double sum = 0;
     for (float w : window_)
         sum += w;
     scale_ = float(4.0 / (sum * sum));
-    for (int p = 0; p < workers_.parts; ++p)
-        parts_.push_back(std::make_unique<Part>(N_));
+    part_ = std::make_unique<Part>(N_);
+    // The levels of a closed range at once: growing them column by column moves and faults
+    // in megabytes over and over.
+    if (to_ >= 0)
+        levels_.reserve(std::size_t(to_ - from_) * std::size_t(bands_.count()));
     nextTransform_ = 0;
 }
 
@@ -97,8 +113,10 @@ long long SpectrogramBuilder::columnStart(int c) const
 
 long long SpectrogramBuilder::centreOf(long long t) const
 {
-    if (perColumn_)
-        return (columnStart(int(t)) + columnStart(int(t) + 1)) / 2;
+    if (perColumn_) {
+        const int c = int(firstTransform_ + t);
+        return (columnStart(c) + columnStart(c + 1)) / 2;
+    }
     return (firstTransform_ + t) * hop_;
 }
 
@@ -118,8 +136,8 @@ long long SpectrogramBuilder::transformCount() const
 {
     if (range_.columns > 0) {
         if (perColumn_)
-            return range_.columns;
-        return CeilDiv(range_.first + range_.length, hop_) - firstTransform_;
+            return to_ - from_;
+        return CeilDiv(columnStart(to_), hop_) - firstTransform_;
     }
     if (!ended_)
         return -1;
@@ -195,50 +213,39 @@ void SpectrogramBuilder::compute(bool all)
     const long long count = ready - nextTransform_;
     if (count > 0) {
         const int bands = bands_.count();
-        bandPower_.resize(std::size_t(count) * std::size_t(bands));
         const std::size_t batches = std::size_t((count + Lanes - 1) / Lanes);
-        auto work = [&](int part, std::size_t begin, std::size_t end) {
-            Part& p = *parts_[std::size_t(part)];
-            for (std::size_t batch = begin; batch < end; ++batch) {
-                const float* frames[Lanes];
-                const long long t0 = nextTransform_ + (long long)batch * Lanes;
-                const int lanes = int(std::min<long long>(Lanes, ready - t0));
-                for (int l = 0; l < Lanes; ++l) {
-                    const long long start = centreOf(t0 + std::min(l, lanes - 1)) - N_ / 2;
-                    if (start >= base_ && start + N_ <= fedEnd) {
-                        frames[l] = samples_.data() + (start - base_);
-                        continue;
-                    }
-                    // Silence outside what was fed.
-                    std::vector<float>& f = p.padded[std::size_t(l)];
-                    f.assign(std::size_t(N_), 0.0f);
-                    for (long long i = std::max(start, base_); i < std::min(start + N_, fedEnd); ++i)
-                        f[std::size_t(i - start)] = samples_[std::size_t(i - base_)];
-                    frames[l] = f.data();
+        Part& p = *part_;
+        for (std::size_t batch = 0; batch < batches; ++batch) {
+            const float* frames[Lanes];
+            const long long t0 = nextTransform_ + (long long)batch * Lanes;
+            const int lanes = int(std::min<long long>(Lanes, ready - t0));
+            for (int l = 0; l < Lanes; ++l) {
+                const long long start = centreOf(t0 + std::min(l, lanes - 1)) - N_ / 2;
+                if (start >= base_ && start + N_ <= fedEnd) {
+                    frames[l] = samples_.data() + (start - base_);
+                    continue;
                 }
-                p.transform.powers(frames, window_.data(), p.power.data());
-                BandMaxima(p.power.data(), binRanges_, lanes,
-                           bandPower_.data() + std::size_t(t0 - nextTransform_) * std::size_t(bands),
-                           std::size_t(bands));
+                // Silence outside what was fed.
+                std::vector<float>& f = p.padded[std::size_t(l)];
+                f.assign(std::size_t(N_), 0.0f);
+                for (long long i = std::max(start, base_); i < std::min(start + N_, fedEnd); ++i)
+                    f[std::size_t(i - start)] = samples_[std::size_t(i - base_)];
+                frames[l] = f.data();
             }
-        };
-        if (workers_.parts > 1 && batches > 1)
-            workers_.run(batches, work);
-        else
-            work(0, 0, batches);
+            p.transform.powers(frames, window_.data(), p.power.data());
 
-        // Each transform into its column, in order.
-        for (long long t = nextTransform_; t < ready; ++t) {
-            const int c = columnOf(centreOf(t));
-            if (c < openFirst_)
-                continue; // cannot happen: columns complete only once passed
-            const std::size_t row = std::size_t(c - openFirst_);
-            if (open_.size() < (row + 1) * std::size_t(bands))
-                open_.resize((row + 1) * std::size_t(bands), 0.0f);
-            float* acc = open_.data() + row * std::size_t(bands);
-            const float* p = bandPower_.data() + std::size_t(t - nextTransform_) * std::size_t(bands);
-            for (int b = 0; b < bands; ++b)
-                acc[b] = std::max(acc[b], p[b]);
+            // Each transform into its column. Columns complete only once passed, so none of
+            // them is before openFirst_.
+            int columns[Lanes];
+            for (int l = 0; l < lanes; ++l)
+                columns[l] = std::max(openFirst_, columnOf(centreOf(t0 + l)));
+            const std::size_t rows = std::size_t(columns[lanes - 1] - openFirst_) + 1;
+            if (open_.size() < rows * std::size_t(bands))
+                open_.resize(rows * std::size_t(bands), 0.0f);
+            float* acc[Lanes];
+            for (int l = 0; l < lanes; ++l)
+                acc[l] = open_.data() + std::size_t(columns[l] - openFirst_) * std::size_t(bands);
+            BandMaxima(p.power.data(), binRanges_, lanes, acc, columns[0] == columns[lanes - 1]);
         }
         nextTransform_ = ready;
     }
@@ -269,7 +276,7 @@ void SpectrogramBuilder::completeColumns(long long nextCentre)
 {
     const int bands = bands_.count();
     int complete = done_;
-    while ((range_.columns == 0 || complete < range_.columns) && columnStart(complete + 1) <= nextCentre)
+    while ((to_ < 0 || complete < to_) && columnStart(complete + 1) <= nextCentre)
         ++complete;
     if (complete == done_)
         return;

@@ -18,14 +18,15 @@
 // 0 dB in its band; between bins it reads lower by the window's scalloping loss (Hann: up to
 // 1.4 dB). Silence reads FloorDb.
 //
-// The result does not depend on how the samples are cut into blocks, nor on the number of
-// threads: every transform sees the same samples and the maximum does not depend on order.
+// The result does not depend on how the samples are cut into blocks, nor on how the columns
+// are split among builders (SpectrogramRange): every transform sees the same samples and the
+// maximum does not depend on order. Threads each take a stretch of columns with a builder of
+// their own (spectrogram_stretches.h); a builder itself runs on one thread.
 #include "frame_batch_transform.h"
 #include "frequency_bands.h"
 #include "spectrogram_window.h"
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,18 +45,15 @@ double DefaultLowHz(FrequencyScale scale, double rate, int fftSize);
 
 // The time axis: `columns` columns over `length` samples from sample `first`. columns == 0
 // is an open end (a live stream): columns of `length` samples each, without a last one.
+// A builder may make only the columns [fromColumn, toColumn) of it (toColumn < 0: to the last),
+// a stretch that another builder's stretch continues: each column is the same as in a builder
+// of all columns, since it summarises the same transforms of the same samples.
 struct SpectrogramRange {
     long long first = 0;
     long long length = 0;
     int columns = 0;
-};
-
-// Runs body(part, begin, end) over [0, n), split among `parts` workers (part in [0, parts)),
-// and returns when all are done. The default runs it all on the calling thread.
-struct SpectrogramWorkers {
-    int parts = 1;
-    std::function<void(std::size_t n, const std::function<void(int part, std::size_t begin, std::size_t end)>&)>
-        run;
+    int fromColumn = 0;
+    int toColumn = -1;
 };
 
 class SpectrogramBuilder {
@@ -63,8 +61,7 @@ public:
     static constexpr float FloorDb = -200;
 
     // Throws std::invalid_argument for settings out of range.
-    SpectrogramBuilder(const SpectrogramSettings& settings, double rate, const SpectrogramRange& range,
-                       SpectrogramWorkers workers = {});
+    SpectrogramBuilder(const SpectrogramSettings& settings, double rate, const SpectrogramRange& range);
     ~SpectrogramBuilder();
 
     const FrequencyBands& bands() const { return bands_; }
@@ -88,7 +85,11 @@ public:
     void finish();
     bool finished() const;
 
-    // Columns complete so far, from column 0 (or the first not yet forgotten) on.
+    // The columns this builder makes: [fromColumn(), toColumn()); toColumn() is -1 for an open end.
+    int fromColumn() const { return from_; }
+    int toColumn() const { return to_; }
+    // The end of the columns complete so far, from fromColumn() (or the first not yet
+    // forgotten) on.
     int columnsDone() const { return done_; }
     // Levels in dB of a complete column, band 0 (lowest) first.
     const float* column(int c) const;
@@ -99,7 +100,7 @@ public:
     void forget(int c);
 
 private:
-    struct Part;
+    struct Part; // the transform and its buffers
     long long centreOf(long long t) const; // centre sample of transform t
     int columnOf(long long centre) const;
     long long transformCount() const; // -1: open end
@@ -108,6 +109,7 @@ private:
 
     double rate_;
     SpectrogramRange range_;
+    int from_ = 0, to_ = -1;
     int N_, hop_;
     bool perColumn_ = false; // columns narrower than the hop: one transform each
     long long firstTransform_ = 0;
@@ -115,8 +117,7 @@ private:
     FrequencyBands::BinRanges binRanges_;
     std::vector<float> window_;
     float scale_ = 1; // power to full-scale units
-    SpectrogramWorkers workers_;
-    std::vector<std::unique_ptr<Part>> parts_;
+    std::unique_ptr<Part> part_;
 
     std::vector<float> samples_; // mono samples from sample base_ on
     long long base_ = 0;
@@ -124,7 +125,6 @@ private:
     bool ended_ = false;
     long long nextTransform_ = 0; // index (relative to firstTransform_) of the next to compute
 
-    std::vector<float> bandPower_; // per computed transform of a step: bands powers
     std::vector<float> open_;      // power maxima of the columns not yet complete
     int openFirst_ = 0;            // column of open_'s first
     std::vector<float> levels_;    // dB of the complete columns from keptFirst_ on
