@@ -209,7 +209,7 @@ TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheL
     feed(std::vector<std::uint8_t>(2048, 90));
     const std::vector<double> frame = st().FrameSamples->Y;
     const int level = st().LevelPercent;
-    const std::size_t bits = st().NoiseBits->B.size();
+    const std::size_t bits = dtmf_->noise().bits().B.size();
 
     dtmf_->setStartRealTime(false);
     EXPECT_TRUE(dtmf_->captureOpen());
@@ -219,7 +219,7 @@ TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheL
     EXPECT_TRUE(events_.empty());
     EXPECT_EQ(st().FrameSamples->Y, frame);
     EXPECT_EQ(st().LevelPercent, level);
-    EXPECT_EQ(st().NoiseBits->B.size(), bits);
+    EXPECT_EQ(dtmf_->noise().bits().B.size(), bits);
 
     // The frame timer raises both series events on every tick, analysed or not.
     const int osc = dataOsc_, spektra = spektra_;
@@ -378,16 +378,16 @@ TEST(TwoComponents, EachAnalysesItsOwnSoundAndKeepsItsOwnState)
     a.dtmf->KeyTimerTick();
     a.input->feed(std::vector<std::uint8_t>(1000, 130)); // half a block: pending in a
     a.input->feed(AsBytes(TwoBinTones(36, 62, 40)));     // key 5 (completes a's first block)
-    const std::size_t bitsOfA = a.dtmf->analysis().NoiseBits->B.size();
+    const std::size_t bitsOfA = a.dtmf->noise().bits().B.size();
     ASSERT_GT(bitsOfA, 0u);
 
     make(b); // a second component leaves the first as it was
-    EXPECT_EQ(a.dtmf->analysis().NoiseBits->B.size(), bitsOfA);
+    EXPECT_EQ(a.dtmf->noise().bits().B.size(), bitsOfA);
     EXPECT_EQ(a.dtmf->sender().position(), 1);
     EXPECT_EQ(a.dtmf->analysis().Sine.GenFreq.load(), 1000);
     EXPECT_EQ(b.dtmf->analysis().Sine.GenFreq.load(), 440);
     EXPECT_EQ(b.dtmf->sender().position(), 0);
-    EXPECT_TRUE(b.dtmf->analysis().NoiseBits->B.empty());
+    EXPECT_TRUE(b.dtmf->noise().bits().B.empty());
 
     b.input->feed(AsBytes(TwoBinTones(40, 69, 40))); // 861 + 1486 Hz: key 9 of the table
     EXPECT_EQ(a.dtmf->analysis().Peaks.keyText, "5");
@@ -395,8 +395,8 @@ TEST(TwoComponents, EachAnalysesItsOwnSoundAndKeepsItsOwnState)
     EXPECT_EQ(a.keys, std::vector<std::string>{"5"});
     EXPECT_EQ(b.keys, std::vector<std::string>{"9"});
     EXPECT_NE(a.dtmf->analysis().FrameSamples->Y, b.dtmf->analysis().FrameSamples->Y);
-    EXPECT_EQ(b.dtmf->analysis().NoiseBits->B.size(), 2048u);
-    EXPECT_EQ(a.dtmf->analysis().NoiseBits->B.size(), bitsOfA);
+    EXPECT_EQ(b.dtmf->noise().bits().B.size(), 2048u);
+    EXPECT_EQ(a.dtmf->noise().bits().B.size(), bitsOfA);
 
     b.dtmf.reset(); // and destroying one leaves the other working
     a.input->feed(AsBytes(TwoBinTones(36, 62, 40)));

@@ -6,7 +6,6 @@
 // that events hand out are shared snapshots (shared_series.h).
 #include "block_analysis.h"
 #include "capture_format.h"
-#include "noise_stats.h"
 #include "shared_series.h"
 #include "sine_settings.h"
 
@@ -35,22 +34,8 @@ struct AnalysisState {
     // The settings the analysis reads (written by the analyser's properties).
     BlockSettings Settings;
 
-    std::string AppDir; // directory of the executable, with a trailing separator
-
-    // Noise random-bit generator.
-    SharedSeries<TBSeries> NoiseBits;
-    TStat NoiseStats;
-    NoiseAccumulators Noise;
-
     // What the sine generator's audio thread reads: kept with the state, so that a component
     // made on a state finds the tone as the last one left it.
     SineSettings Sine;
     TriggerState Trigger;
-
-    // Text lines of the last loaded hex-dump file.
-    std::vector<std::string> SignalFileLines;
-    // Its centred readings, the levels by transform index (entry 0 unused) and the strongest index.
-    std::vector<double> DumpValues;
-    std::vector<double> DumpLevels;
-    int PeakIndex = 0;
 };
