@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariant>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -101,23 +103,33 @@ protected:
 TEST_F(CoreComponentTest, ConstructionValuesDifferFromTheDeclaredDefaults)
 {
     TDTMF& d = *dtmf_;
-    EXPECT_EQ(d.DTMF_volume(), 90);
-    EXPECT_EQ(d.DTMF_duration_ms(), 95);
-    EXPECT_FALSE(d.FFT_cut_minusamp());
-    EXPECT_EQ(d.GenSinus_BitsPerSample(), TDTMF::bits8);
-    EXPECT_TRUE(d.StartRealTime());
-    EXPECT_EQ(d.FFT_point(), 2048);
-    EXPECT_EQ(d.FFT_noise(), 0);
-    EXPECT_EQ(d.FFT_window(), TDTMF::dB_0);
-    EXPECT_EQ(d.TriggerOff_Threshold_Sound(), 25);
-    EXPECT_EQ(d.TriggerOff_Time_ms(), 2000);
-    EXPECT_EQ(d.GenRandom_NoiseSoundCard_BufSize(), 50000);
-    EXPECT_EQ(d.GenSinus_Freq(), 440);
-    EXPECT_EQ(d.GenSinus_Time(), 100);
-    EXPECT_EQ(d.GenSinus_Pause(), 0);
-    EXPECT_FALSE(d.GenSinus_Start());
-    EXPECT_TRUE(d.DTMF_keys().isEmpty());
-    EXPECT_TRUE(d.LoadWavMp3Sharc_path().isEmpty());
+    // The values a new component starts with, read by name as a form designer or a script reads
+    // them: one table.
+    const std::pair<const char*, QVariant> values[] = {
+        {"DTMF_keys", QString()},
+        {"DTMF_volume", 90},
+        {"DTMF_duration_ms", 95},
+        {"FFT_point", 2048},
+        {"FFT_noise", 0},
+        {"FFT_cut_minusamp", false},
+        {"FFT_window", QVariant::fromValue(TDTMF::dB_0)},
+        {"TriggerOff_Threshold_Sound", 25},
+        {"TriggerOff_Time_ms", 2000},
+        {"TriggerOff_Record_Sound", false},
+        {"TriggerOff_Record_Sound_Recognize", false},
+        {"LoadWavMp3Sharc_path", QString()},
+        {"StartRealTime", true},
+        {"GenRandom_NoiseSoundCard_BufSize", 50000},
+        {"GenRandom_NoiseSoundCard_SaveToFile", false},
+        {"GenSinus_Freq", 440},
+        {"GenSinus_Time", 100},
+        {"GenSinus_Pause", 0},
+        {"GenSinus_Start", false},
+        {"GenSinus_BitsPerSample", QVariant::fromValue(TDTMF::bits8)},
+    };
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(d.property(name), value) << name << " is " << d.property(name).toString().toStdString();
+    // The analysis works with them from the start: the rectangular window over 2048 samples.
     EXPECT_EQ(st().Settings.windowKind, 5);
     EXPECT_EQ(st().Settings.fftSize, 2048);
     EXPECT_EQ(log_->opens, 1);

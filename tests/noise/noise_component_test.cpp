@@ -114,6 +114,19 @@ TEST_F(NoiseComponentTest, ReportCarriesTextsInParameterOrderThenEmptiesTheBlock
     EXPECT_EQ(reports_[0].fileSizeAtReport, -1); // saving is off by default
 }
 
+TEST_F(NoiseComponentTest, ANewComponentReportsEveryFiftyThousandSamples)
+{
+    feed(std::vector<int>(49999, 2), 2048);
+    EXPECT_TRUE(reports_.empty());
+    feed(std::vector<int>(50001 + 3, -1), 2048);
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_[0].bits.size(), 50000u);
+    EXPECT_EQ(reports_[0].bits.front(), 0u);
+    EXPECT_EQ(reports_[0].bits.back(), 1u); // the sample that completed it
+    EXPECT_EQ(reports_[1].bits.size(), 50000u);
+    EXPECT_EQ(analyzer_->noise().bits().B.size(), 3u);
+}
+
 // Noise blocks cut across captured blocks anywhere; each report must describe exactly its own n
 // samples, with the lag sum closed from the block's last sample back to its first.
 TEST_F(NoiseComponentTest, BlocksSpanCapturedBlocks)
