@@ -70,9 +70,9 @@ QString NoiseHarvester::filePath()
     }
     filePath_ = QDir(dataDir).filePath(fileName);
     fileFallback_ = true;
-    reports_.failure(
-        QCoreApplication::translate("TDTMF", "The program folder %1 is not writable: noise bits are saved to %2")
-            .arg(QDir::toNativeSeparators(programFolder_), QDir::toNativeSeparators(filePath_)));
+    reports_.failure(QCoreApplication::translate(
+                         "TDTMF", "The program folder %1 is not writable: noise bits are saved to %2")
+                         .arg(QDir::toNativeSeparators(programFolder_), QDir::toNativeSeparators(filePath_)));
     return filePath_;
 }
 
@@ -123,8 +123,8 @@ void NoiseHarvester::flush()
     if (!fileFailureReported_) {
         fileFailureReported_ = true;
         reports_.failure(
-            QCoreApplication::translate("TDTMF",
-                                        "Cannot write %1 (%2): noise blocks are not saved until it can be written")
+            QCoreApplication::translate(
+                "TDTMF", "Cannot write %1 (%2): noise blocks are not saved until it can be written")
                 .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(r.error.c_str())));
     }
 }

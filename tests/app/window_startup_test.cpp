@@ -233,8 +233,9 @@ TEST_F(WindowTest, EveryControlIsWholeAndApartAtEverySize)
             EXPECT_TRUE(w->isVisibleTo(form.get())) << name;
             const QRect r = InWindow(w, form.get());
             EXPECT_FALSE(r.isEmpty()) << name;
-            if (w != form->sbPanels[3])
+            if (w != form->sbPanels[3]) {
                 EXPECT_TRUE(window.contains(r)) << name << " leaves the window";
+            }
             const QRect shown = r.intersected(window);
             EXPECT_EQ(shown.height(), r.height()) << name;
             QString why;

@@ -1,9 +1,10 @@
 #pragma once
-// The analysis state of one analyzer: everything the block pipeline, the timers and the file
-// analysis share, grouped by the subsystem that writes it. Each TDTMF owns one (a program runs
-// one analyzer, so this is the program's analysis state). Touched on the main thread only,
-// except the sine generator settings, which its audio thread reads (hence atomics). The series
-// that events hand out are shared snapshots (shared_series.h).
+// The analysis state of one analyzer: the last analysis of a block (live or from a file), the
+// settings it is made with, and what outlives the component when a caller hands the state in:
+// the sine generator's settings and where the level trigger stood. Each TDTMF owns one; the
+// features own the rest of their state (noise bits, loaded files). Touched on the main thread
+// only, except the sine generator settings, which its audio thread reads (hence atomics). The
+// series that events hand out are shared snapshots (shared_series.h).
 #include "block_analysis.h"
 #include "capture_format.h"
 #include "shared_series.h"
