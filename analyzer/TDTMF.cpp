@@ -3,7 +3,6 @@
 #include "capture_path.h"
 #include "number_format.h"
 #include "signal_loader.h"
-#include "speech_recognizer.h"
 #include "spectrum.h"
 
 #include <QCoreApplication>
@@ -18,26 +17,43 @@ const char* const TDTMF::AboutText =
     "TDTMF: test spectrum analyser and DTMF decoder/encoder component. "
     "Sound-card capture, FFT levels, DTMF keys, test tones, noise bits, level-triggered recording.";
 
+namespace {
+
+// The folder of the executable, with a trailing separator.
+QString ProgramFolder()
+{
+    const QString dir =
+        QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
+    return QDir::toNativeSeparators(dir + QLatin1Char('/'));
+}
+
+} // namespace
+
 TDTMF::TDTMF(QObject* owner) : TDTMF(owner, Devices::system()) {}
 
 TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> state)
     : QObject(owner), state_(state ? std::move(state) : std::make_shared<AnalysisState>()),
       devices_(std::move(devices)), sender_(devices_.tone.get(), Reports()),
       sine_(devices_.stream.get(), state_->Sine, Reports()),
-      capture_(std::make_unique<CapturePath>(devices_.clock.get()))
+      noise_(ProgramFolder(), Reports(),
+             [this](const TStat& stats, const TBSnapshot& bits) {
+                 const auto& t = stats.texts;
+                 auto q = [](const std::string& s) { return QString::fromStdString(s); };
+                 emit GenRandom_NoiseSoundCard_Data(this, q(t[0]), q(t[1]), q(t[2]), q(t[3]), q(t[4]), q(t[5]),
+                                                    q(t[6]), bits);
+             }),
+      capture_(std::make_unique<CapturePath>(devices_.clock.get())),
+      recognizer_(devices_.http.get(), Reports(),
+                  [this](const RecognitionReply& r) {
+                      emit TriggerOffGSA(this, QString::fromStdString(r.fullAnswer), QString::fromStdString(r.flag),
+                                         QString::fromStdString(r.text), r.accuracy);
+                  })
 {
-    AnalysisState& st = this->state();
-    QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QDir::currentPath();
-    st.AppDir = QDir::toNativeSeparators(dir + QLatin1Char('/')).toStdString();
-    st.SignalFileLines.clear();
-
     fftPoint_ = BlockSettings{}.fftSize;
     fftWindow_ = dB_0;
 
     triggerThreshold_ = 25;
     triggerTimeMs_ = 2000;
-    noiseBufSize_ = 50000;
-    st.NoiseBits.refill();
     about_ = QString::fromUtf8(AboutText);
 
     FrameTimer = new QTimer(this);
@@ -77,14 +93,13 @@ TDTMF::~TDTMF()
         state().Trigger = capture_->trigger();
         RaiseCaptureEvents(events, false);
     }
-    FlushNoiseFile();
+    noise_.flush();
     delete FrameTimer;
     FrameTimer = nullptr;
     delete KeyTimer;
     KeyTimer = nullptr;
     delete DeviceTimer;
     DeviceTimer = nullptr;
-    state().SignalFileLines.clear();
 }
 
 FeatureReports TDTMF::Reports()
@@ -286,7 +301,7 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
     // given back here.
     st.LevelPercent = AnalyseBlock(data, count, st.Settings, st.FrameSamples.refill().Y,
                                    {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
-    HarvestNoise(data, count);
+    noise_.harvest(data, count, st.Settings.separators);
 
     if (!soundPaced()) {
         std::vector<CaptureEvent> events;

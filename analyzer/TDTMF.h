@@ -8,6 +8,8 @@
 // it hands to its events are shared, immutable snapshots with a version.
 #include "analysis_state.h"
 #include "key_sender.h"
+#include "noise_harvester.h"
+#include "recording_recognizer.h"
 #include "sine_output.h"
 #include "platform/devices.h"
 
@@ -24,6 +26,7 @@
 
 class SignalLoader;
 struct LoadedSignal;
+struct HexDump;
 
 // Captured sound at full resolution (signed 16-bit, mono, CaptureSampleRate), one piece at a
 // time and in the order it came: for views that need more than the 8-bit blocks' 48 dB (the live
@@ -33,7 +36,6 @@ class CapturePath;
 struct CaptureBatch;
 struct CaptureEvent;
 struct CapturedBlock;
-class SpeechRecognizer;
 
 class TDTMF : public QObject {
     Q_OBJECT
@@ -113,8 +115,8 @@ public:
     }
     bool TriggerOff_Record_Sound() const { return recordSound_; }
     void setTriggerOff_Record_Sound(bool v);
-    bool TriggerOff_Record_Sound_Recognize() const { return recognize_; }
-    void setTriggerOff_Record_Sound_Recognize(bool v) { recognize_ = v; }
+    bool TriggerOff_Record_Sound_Recognize() const { return recognizer_.enabled(); }
+    void setTriggerOff_Record_Sound_Recognize(bool v) { recognizer_.setEnabled(v); }
 
     QString LoadWavMp3Sharc_path() const { return loadPath_; }
     // Whether a load reads the file as sound (WAV, MP3, FLAC, OGG by its extension) rather than
@@ -130,14 +132,11 @@ public:
     // Writing true also drops a file load under way: live blocks would overwrite it anyway.
     void setStartRealTime(bool v);
 
-    int GenRandom_NoiseSoundCard_BufSize() const { return noiseBufSize_; }
-    void setGenRandom_NoiseSoundCard_BufSize(int v) { noiseBufSize_ = v; }
-    bool GenRandom_NoiseSoundCard_SaveToFile() const { return noiseSaveToFile_; }
+    int GenRandom_NoiseSoundCard_BufSize() const { return noise_.blockLength(); }
+    void setGenRandom_NoiseSoundCard_BufSize(int v) { noise_.setBlockLength(v); }
+    bool GenRandom_NoiseSoundCard_SaveToFile() const { return noise_.saveToFile(); }
     // Switched on, it says where test.dat is (Notice); switched off, it writes the bits gathered.
-    void setGenRandom_NoiseSoundCard_SaveToFile(bool v);
-    // Saved noise bits are written together once this many more samples were harvested: a
-    // quarter of a second of sound, however short the blocks.
-    static constexpr std::size_t NoiseWriteEverySamples = 44100 / 4;
+    void setGenRandom_NoiseSoundCard_SaveToFile(bool v) { noise_.setSaveToFile(v); }
 
     int GenSinus_Freq() const { return sine_.frequency(); }
     void setGenSinus_Freq(int v) { sine_.setFrequency(v); }
@@ -163,9 +162,15 @@ public:
     // tried again every ReconnectIntervalMs until it works; the failure and the return are
     // both reported through Failure.
     bool captureOpen() const;
-    // The analysis state: series, levels, detection values, trigger and noise state.
+    // The analysis state: series, levels, detection values, trigger state.
     const AnalysisState& analysis() const { return *state_; }
     const KeySender& sender() const { return sender_; }
+    // The noise bits of the block being gathered and the statistics of the last one; the program
+    // folder (where test.dat goes) may be set through it.
+    const NoiseHarvester& noise() const { return noise_; }
+    NoiseHarvester& noise() { return noise_; }
+    // The hex dump loaded last (its lines, readings and levels).
+    const HexDump& loadedDump() const;
     // Whether a signal file is being read (LoadWavMp3Sharc_path then holds its path).
     bool loading() const;
 
@@ -241,13 +246,6 @@ private:
     void CaptureLost(const QString& message);
     void TryReopenCapture();
 
-    // Noise random-bit generator (TDTMF_noise.cpp).
-    void HarvestNoise(const std::uint8_t* data, std::size_t count);
-    void CompleteNoiseBlock();
-    void SaveNoiseBlock(const TBSeries& bits);
-    void FlushNoiseFile();
-    QString NoiseFilePath();
-
     // The capture path's side (TDTMF_capture.cpp).
     void SyncCaptureSettings();
     // Closes the recording device; what its thread delivered last still reaches the events.
@@ -259,9 +257,6 @@ private:
     void TakeCaptureBatch(CaptureBatch& batch);
     void RaiseCaptureEvents(std::vector<CaptureEvent>& events, bool behind);
     void TakeAnalysedBlock(CapturedBlock& block, bool behind);
-
-    // Speech recognition (TDTMF_recognize.cpp).
-    void RecognizeRecording(const QString& fileName);
 
     // Signal files (TDTMF_files.cpp).
     void SignalLoaded(LoadedSignal& loaded);
@@ -301,25 +296,17 @@ private:
     int triggerThreshold_ = 0;
     int triggerTimeMs_ = 0;
     bool recordSound_ = false;
-    bool recognize_ = false;
     QString loadPath_;
     bool startRealTime_ = false;
-    int noiseBufSize_ = 0;
-    bool noiseSaveToFile_ = false;
-    QString noiseFilePath_;                  // where test.dat goes, settled at the first save
-    bool noiseFileFailureReported_ = false;  // a failing test.dat is reported once, until it works again
-    bool noiseFileFallback_ = false;         // test.dat is in the user's data folder (said as a failure)
-    std::vector<std::uint8_t> noisePending_; // saved bits not yet written
-    std::size_t noiseSinceWrite_ = 0;        // samples of saved blocks since the last write
-    bool noiseWriteDue_ = false;             // the next saved block is written at once
     Tbits genSinusBits_ = bits8;
 
     FeatureReports Reports();
     KeySender sender_;
     SineOutput sine_;
-    std::unique_ptr<CapturePath> capture_;         // TDTMF_capture.cpp
-    std::unique_ptr<SpeechRecognizer> recognizer_; // TDTMF_recognize.cpp
-    std::unique_ptr<SignalLoader> loader_;         // TDTMF_files.cpp
+    NoiseHarvester noise_;
+    std::unique_ptr<CapturePath> capture_; // TDTMF_capture.cpp
+    RecordingRecognizer recognizer_;
+    std::unique_ptr<SignalLoader> loader_; // TDTMF_files.cpp
 
     std::atomic<int> batchesQueued_{0}; // posted by the device's thread, not yet taken
     // A second of sound waits for the window: the blocks after that come without their series,

@@ -100,8 +100,7 @@ void TDTMF::RaiseCaptureEvents(CaptureEvents& events, bool behind)
         case CaptureEvent::TriggerOff: emit TriggerOff(this, e.on); break;
         case CaptureEvent::RecordingFinished:
             emit RecordingFinished(this, e.path);
-            if (recognize_)
-                RecognizeRecording(e.text);
+            recognizer_.recordingFinished(e.text);
             break;
         case CaptureEvent::Failure: reportFailure(e.text); break;
         case CaptureEvent::BlockFailure: reportRepeatingFailure(e.text); break;
@@ -122,5 +121,5 @@ void TDTMF::TakeAnalysedBlock(CapturedBlock& block, bool behind)
         spectrum.Y = std::move(block.spectrum.Y);
         spectrum.Text = std::move(block.spectrum.Text);
     }
-    HarvestNoise(block.bytes.data(), block.bytes.size());
+    noise_.harvest(block.bytes.data(), block.bytes.size(), st.Settings.separators);
 }

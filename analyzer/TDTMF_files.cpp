@@ -104,21 +104,21 @@ void TDTMF::AnalyseLoadedSound(LoadedSignal& loaded)
                     {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
 }
 
+// The dump itself stays with the loader (loadedDump()).
 bool TDTMF::TakeLoadedHexDump(LoadedSignal& loaded)
 {
-    AnalysisState& st = state();
-    if (!loaded.ok) {
-        st.SignalFileLines.clear();
+    if (!loaded.ok)
         return false;
-    }
-    st.SignalFileLines = std::move(loaded.lines);
-    st.DumpValues = std::move(loaded.values);
+    AnalysisState& st = state();
     st.FrameSamples.assign(std::move(loaded.samples));
     TXYSeries& spectrum = st.SpectrumSeries.refill(); // its Text stays
     spectrum.X = std::move(loaded.spectrumX);
     spectrum.Y = std::move(loaded.spectrumY);
-    st.DumpLevels = std::move(loaded.dumpLevels);
-    st.PeakIndex = loaded.peakIndex;
     st.Peaks.noiseLevel = loaded.noiseLevel;
     return true;
+}
+
+const HexDump& TDTMF::loadedDump() const
+{
+    return loader_->dump();
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-// The component's texts: translated as its own.
+// The component's texts, translated as its own (QT_TRANSLATE_NOOP where written: lupdate finds
+// them there).
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("TDTMF", text);
@@ -108,10 +109,12 @@ void CapturePath::takeSamples(const std::int16_t* samples, std::size_t count, bo
             // Capture goes on with the next block: nothing may escape into the device's thread.
             batch_.events.push_back(
                 Event(CaptureEvent::BlockFailure, {}, 0, false,
-                      Tr("Analysis of a captured block failed: %1").arg(QString::fromUtf8(e.what()))));
+                      Tr(QT_TRANSLATE_NOOP("TDTMF", "Analysis of a captured block failed: %1"))
+                          .arg(QString::fromUtf8(e.what()))));
         } catch (...) {
             batch_.events.push_back(
-                Event(CaptureEvent::BlockFailure, {}, 0, false, Tr("Analysis of a captured block failed.")));
+                Event(CaptureEvent::BlockFailure, {}, 0, false,
+                      Tr(QT_TRANSLATE_NOOP("TDTMF", "Analysis of a captured block failed."))));
         }
     }
     sinceStep_ += count;
@@ -160,7 +163,7 @@ void CapturePath::record(const std::uint8_t* data, std::size_t count, const Sett
             // What was written stays a playable file; the rest of the passage is not recorded.
             recorder_.abandon();
             t.RecordingOpen = false;
-            fail(events, Tr("Recording stopped: cannot write %1")
+            fail(events, Tr(QT_TRANSLATE_NOOP("TDTMF", "Recording stopped: cannot write %1"))
                              .arg(error.isEmpty() ? QString::fromStdString(t.RecordFileName) : error));
         }
     }
@@ -221,7 +224,7 @@ void CapturePath::startRecording(CaptureEvents& events)
             t.RecordFileName = name.toStdString();
             recorder_.forgetPreRoll();
             // The trigger still switches on; the next passage tries again with a new file.
-            fail(events, Tr("Cannot create the recording %1").arg(error));
+            fail(events, Tr(QT_TRANSLATE_NOOP("TDTMF", "Cannot create the recording %1")).arg(error));
             return;
         }
         name = base.chopped(4) + QStringLiteral("_%1.wav").arg(n);
@@ -244,7 +247,7 @@ void CapturePath::writePreRoll(CaptureEvents& events)
         return;
     recorder_.abandon();
     t.RecordingOpen = false;
-    fail(events, Tr("Recording stopped: cannot write %1")
+    fail(events, Tr(QT_TRANSLATE_NOOP("TDTMF", "Recording stopped: cannot write %1"))
                      .arg(error.isEmpty() ? QString::fromStdString(t.RecordFileName) : error));
 }
 
@@ -254,7 +257,7 @@ bool CapturePath::finishRecording(CaptureEvents& events)
     if (recorder_.finish(error))
         return true;
     recorder_.abandon();
-    fail(events, Tr("Cannot finish the recording %1")
+    fail(events, Tr(QT_TRANSLATE_NOOP("TDTMF", "Cannot finish the recording %1"))
                      .arg(error.isEmpty() ? QString::fromStdString(trigger_.RecordFileName) : error));
     return false;
 }

@@ -17,6 +17,8 @@ constexpr int ToneBits = 8;
 // beyond the 310 ms slot and keeps the buffer small.
 constexpr int MaxToneMs = 60000;
 
+// The component's texts, translated as its own (QT_TRANSLATE_NOOP where written: lupdate finds
+// them there).
 QString Text(const char* text)
 {
     return QCoreApplication::translate("TDTMF", text);
@@ -65,18 +67,20 @@ void KeySender::play(int sampleRate, int bitsPerSample, const std::vector<std::u
     // The sequence goes on without the device; the user hears of it once per sequence.
     if (!tone_) {
         if (!failureReported_)
-            reports_.failure(Text("No playback device: DTMF keys are not sent."));
+            reports_.failure(Text(QT_TRANSLATE_NOOP("TDTMF", "No playback device: DTMF keys are not sent.")));
         failureReported_ = true;
         return;
     }
     if (!tone_->play(sampleRate, bitsPerSample, samples)) {
         if (!failureReported_)
-            reports_.failure(Text("The playback device could not be opened: DTMF keys are not sent."));
+            reports_.failure(Text(QT_TRANSLATE_NOOP(
+                "TDTMF", "The playback device could not be opened: DTMF keys are not sent.")));
         failureReported_ = true;
         lost_ = true;
     } else if (lost_) {
         lost_ = false;
-        reports_.notice(Text("The playback device is back: DTMF keys are sent again."));
+        reports_.notice(
+            Text(QT_TRANSLATE_NOOP("TDTMF", "The playback device is back: DTMF keys are sent again.")));
     }
 }
 
@@ -89,7 +93,9 @@ void KeySender::watch()
         return;
     lost_ = true;
     tone_->stop();
-    reports_.failure(Text("The playback device stopped: %1. DTMF keys are not sent.").arg(why));
+    reports_.failure(
+        Text(QT_TRANSLATE_NOOP("TDTMF", "The playback device stopped: %1. DTMF keys are not sent."))
+            .arg(why));
 }
 
 void KeySender::stop()

@@ -72,6 +72,8 @@ void SignalLoader::start(const QString& path, LoadedSignal::Kind kind, std::size
             return;
         post([this, result] {
             busy_ = false;
+            if (result->kind == LoadedSignal::Kind::HexDump)
+                dump_ = result->ok ? std::move(result->dump) : HexDump{};
             done_(*result);
         });
     });
@@ -88,15 +90,15 @@ void SignalLoader::Load(LoadedSignal& r, const std::atomic<bool>& cancelled,
     std::vector<double>& samples = r.samples.Y;
 
     if (r.kind == LoadedSignal::Kind::HexDump) {
-        if (!ReadSignalFileLines(fileName, r.lines, r.error) ||
-            !DumpValuesFromLines(r.lines, r.values, r.error))
+        if (!ReadSignalFileLines(fileName, r.dump.lines, r.error) ||
+            !DumpValuesFromLines(r.dump.lines, r.dump.values, r.error))
             return;
-        samples = r.values;
+        samples = r.dump.values;
         DumpAnalysis dump;
         TXYSeries spectrum;
-        AnalyzeDump(r.values, dump, spectrum);
-        r.dumpLevels = std::move(dump.DumpLevels);
-        r.peakIndex = dump.PeakIndex;
+        AnalyzeDump(r.dump.values, dump, spectrum);
+        r.dump.levels = std::move(dump.DumpLevels);
+        r.dump.peakIndex = dump.PeakIndex;
         r.noiseLevel = dump.NoiseLevel;
         r.spectrumX = std::move(spectrum.X);
         r.spectrumY = std::move(spectrum.Y);

@@ -1,7 +1,8 @@
 #pragma once
 // Reads and decodes a signal file on a worker thread, so that the window never waits for a long
 // file. What comes back is handed to the thread that asked (the component's, through a queued
-// call), where the component puts it into its analysis state and raises its events. One load at
+// call), where the component puts it into its analysis state and raises its events; the loader
+// keeps the hex dump loaded last. One load at
 // a time: a new start cancels the one under way, whose result is then dropped; so does cancel()
 // and the destructor, which waits for the worker (it stops within one piece of the file).
 #include "series.h"
@@ -15,6 +16,15 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// A hex dump as read: its text lines (the header removed), their centred readings, and the levels
+// of their transform by index (entry 0 unused) with the strongest index.
+struct HexDump {
+    std::vector<std::string> lines;
+    std::vector<double> values;
+    std::vector<double> levels;
+    int peakIndex = 0;
+};
 
 struct LoadedSignal {
     enum class Kind { Sound, HexDump };
@@ -31,11 +41,8 @@ struct LoadedSignal {
     double sampleRate = 0;
     double channels = 0;
 
-    // Hex dumps: the lines, their readings (also in `samples`) and the analysis of the readings.
-    std::vector<std::string> lines;
-    std::vector<double> values;
-    std::vector<double> dumpLevels;
-    int peakIndex = 0;
+    // Hex dumps: the dump (its readings also in `samples`) and the spectrum of the readings.
+    HexDump dump;
     double noiseLevel = 0;
     std::vector<double> spectrumX, spectrumY;
 };
@@ -55,6 +62,8 @@ public:
     void start(const QString& path, LoadedSignal::Kind kind, std::size_t maxSamples = SIZE_MAX);
     void cancel();
     bool busy() const { return busy_; }
+    // The hex dump loaded last; emptied by a hex-dump load that failed.
+    const HexDump& dump() const { return dump_; }
 
     // Series longer than this get their envelope made by the worker.
     static constexpr std::size_t EnvelopeFrom = 1 << 16;
@@ -71,4 +80,5 @@ private:
     std::shared_ptr<std::atomic<bool>> cancelled_;
     std::uint64_t generation_ = 0;
     bool busy_ = false;
+    HexDump dump_;
 };

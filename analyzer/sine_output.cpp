@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 
 namespace {
+// The component's texts, translated as its own (QT_TRANSLATE_NOOP where written: lupdate finds
+// them there).
 QString Text(const char* text)
 {
     return QCoreApplication::translate("TDTMF", text);
@@ -25,7 +27,7 @@ void SineOutput::start(long long nowMs)
 {
     asked_ = true;
     if (!stream_) {
-        reports_.failure(Text("No playback device: the test tone is off."));
+        reports_.failure(Text(QT_TRANSLATE_NOOP("TDTMF", "No playback device: the test tone is off.")));
         return;
     }
     if (!generator_)
@@ -34,7 +36,8 @@ void SineOutput::start(long long nowMs)
         return;
     // Still asked for, as the user wants the tone; the watchdog tries again.
     if (!restart(nowMs))
-        reports_.failure(Text("The playback device could not be opened: the test tone is off."));
+        reports_.failure(Text(
+            QT_TRANSLATE_NOOP("TDTMF", "The playback device could not be opened: the test tone is off.")));
 }
 
 void SineOutput::stop()
@@ -67,7 +70,10 @@ void SineOutput::watch(long long nowMs)
         generator_->stop();
         lost_ = true;
         lastTryMs_ = nowMs;
-        reports_.failure(Text("The playback device stopped: %1. The test tone waits for it to come back.").arg(why));
+        reports_.failure(
+            Text(QT_TRANSLATE_NOOP(
+                     "TDTMF", "The playback device stopped: %1. The test tone waits for it to come back."))
+                .arg(why));
         return;
     }
     if (nowMs - lastTryMs_ < DeviceRetryMs)
@@ -75,7 +81,8 @@ void SineOutput::watch(long long nowMs)
     lastTryMs_ = nowMs;
     if (generator_->start(settings_.GenBits)) {
         lost_ = false;
-        reports_.notice(Text("The playback device is back: the test tone plays again."));
+        reports_.notice(
+            Text(QT_TRANSLATE_NOOP("TDTMF", "The playback device is back: the test tone plays again.")));
     }
 }
 
@@ -85,5 +92,6 @@ void SineOutput::deviceChanged(long long nowMs)
         return;
     generator_->stop();
     if (!restart(nowMs))
-        reports_.failure(Text("The playback device could not be opened: the test tone is off."));
+        reports_.failure(Text(
+            QT_TRANSLATE_NOOP("TDTMF", "The playback device could not be opened: the test tone is off.")));
 }

@@ -29,6 +29,7 @@ constexpr int Panel2DesignHeight = TForm1::DesignClientHeight - TForm1::StatusBa
 // The display-mode rows: three buttons beside the trigger box, the spectrogram's below them.
 constexpr int Panel1Height = 44;
 constexpr std::array<int, 4> PanelWidths{275, 115, 165, 50};
+constexpr int StatusPanelGap = 2;
 
 void MakeWhite(QWidget* w)
 {
@@ -135,8 +136,14 @@ void TForm1::CreateStatusBar()
 {
     sb = new QStatusBar(this);
     sb->setFixedHeight(StatusBarHeight);
+    sb->setSizeGripEnabled(false); // the window's frame resizes it; the grip took the panels' room
+    // The panels side by side in a row of their own, at their own widths: a window too narrow
+    // for all of them cuts the last one at its edge, where the status bar's layout would push
+    // them over each other.
+    auto* row = new QWidget(sb);
+    int x = 0, height = 0;
     for (std::size_t i = 0; i < sbPanels.size(); ++i) {
-        auto* panel = new QLabel(sb);
+        auto* panel = new QLabel(row);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         MakeOpaque(panel);
         int width = PanelWidths[i];
@@ -149,10 +156,16 @@ void TForm1::CreateStatusBar()
         }
         // Fixed in both directions: a text written twenty times a second then repaints the panel
         // without laying the whole status bar out again.
-        panel->setFixedSize(width, panel->sizeHint().height());
-        sb->addWidget(panel);
+        height = panel->sizeHint().height();
+        panel->setFixedSize(width, height);
+        panel->move(x, 0);
+        x += width + StatusPanelGap;
         sbPanels[i] = panel;
     }
+    row->setFixedHeight(height);
+    row->setMinimumWidth(0);
+    row->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    sb->addWidget(row, 1);
 }
 
 void TForm1::CreatePanel2Controls()

@@ -119,7 +119,7 @@ int runNoise(const Args& args)
             if (got < chunk.size())
                 break;
         }
-        const std::size_t left = dtmf->analysis().NoiseBits->B.size();
+        const std::size_t left = dtmf->noise().bits().B.size();
         if (!stop && left > 0)
             std::fprintf(stderr, "dtmfscope-cli noise: %zu bits left in an incomplete block\n", left);
     } else {

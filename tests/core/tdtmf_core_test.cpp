@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariant>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -101,23 +103,33 @@ protected:
 TEST_F(CoreComponentTest, ConstructionValuesDifferFromTheDeclaredDefaults)
 {
     TDTMF& d = *dtmf_;
-    EXPECT_EQ(d.DTMF_volume(), 90);
-    EXPECT_EQ(d.DTMF_duration_ms(), 95);
-    EXPECT_FALSE(d.FFT_cut_minusamp());
-    EXPECT_EQ(d.GenSinus_BitsPerSample(), TDTMF::bits8);
-    EXPECT_TRUE(d.StartRealTime());
-    EXPECT_EQ(d.FFT_point(), 2048);
-    EXPECT_EQ(d.FFT_noise(), 0);
-    EXPECT_EQ(d.FFT_window(), TDTMF::dB_0);
-    EXPECT_EQ(d.TriggerOff_Threshold_Sound(), 25);
-    EXPECT_EQ(d.TriggerOff_Time_ms(), 2000);
-    EXPECT_EQ(d.GenRandom_NoiseSoundCard_BufSize(), 50000);
-    EXPECT_EQ(d.GenSinus_Freq(), 440);
-    EXPECT_EQ(d.GenSinus_Time(), 100);
-    EXPECT_EQ(d.GenSinus_Pause(), 0);
-    EXPECT_FALSE(d.GenSinus_Start());
-    EXPECT_TRUE(d.DTMF_keys().isEmpty());
-    EXPECT_TRUE(d.LoadWavMp3Sharc_path().isEmpty());
+    // The values a new component starts with, read by name as a form designer or a script reads
+    // them: one table.
+    const std::pair<const char*, QVariant> values[] = {
+        {"DTMF_keys", QString()},
+        {"DTMF_volume", 90},
+        {"DTMF_duration_ms", 95},
+        {"FFT_point", 2048},
+        {"FFT_noise", 0},
+        {"FFT_cut_minusamp", false},
+        {"FFT_window", QVariant::fromValue(TDTMF::dB_0)},
+        {"TriggerOff_Threshold_Sound", 25},
+        {"TriggerOff_Time_ms", 2000},
+        {"TriggerOff_Record_Sound", false},
+        {"TriggerOff_Record_Sound_Recognize", false},
+        {"LoadWavMp3Sharc_path", QString()},
+        {"StartRealTime", true},
+        {"GenRandom_NoiseSoundCard_BufSize", 50000},
+        {"GenRandom_NoiseSoundCard_SaveToFile", false},
+        {"GenSinus_Freq", 440},
+        {"GenSinus_Time", 100},
+        {"GenSinus_Pause", 0},
+        {"GenSinus_Start", false},
+        {"GenSinus_BitsPerSample", QVariant::fromValue(TDTMF::bits8)},
+    };
+    for (const auto& [name, value] : values)
+        EXPECT_EQ(d.property(name), value) << name << " is " << d.property(name).toString().toStdString();
+    // The analysis works with them from the start: the rectangular window over 2048 samples.
     EXPECT_EQ(st().Settings.windowKind, 5);
     EXPECT_EQ(st().Settings.fftSize, 2048);
     EXPECT_EQ(log_->opens, 1);
@@ -209,7 +221,7 @@ TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheL
     feed(std::vector<std::uint8_t>(2048, 90));
     const std::vector<double> frame = st().FrameSamples->Y;
     const int level = st().LevelPercent;
-    const std::size_t bits = st().NoiseBits->B.size();
+    const std::size_t bits = dtmf_->noise().bits().B.size();
 
     dtmf_->setStartRealTime(false);
     EXPECT_TRUE(dtmf_->captureOpen());
@@ -219,7 +231,7 @@ TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheL
     EXPECT_TRUE(events_.empty());
     EXPECT_EQ(st().FrameSamples->Y, frame);
     EXPECT_EQ(st().LevelPercent, level);
-    EXPECT_EQ(st().NoiseBits->B.size(), bits);
+    EXPECT_EQ(dtmf_->noise().bits().B.size(), bits);
 
     // The frame timer raises both series events on every tick, analysed or not.
     const int osc = dataOsc_, spektra = spektra_;
@@ -378,16 +390,16 @@ TEST(TwoComponents, EachAnalysesItsOwnSoundAndKeepsItsOwnState)
     a.dtmf->KeyTimerTick();
     a.input->feed(std::vector<std::uint8_t>(1000, 130)); // half a block: pending in a
     a.input->feed(AsBytes(TwoBinTones(36, 62, 40)));     // key 5 (completes a's first block)
-    const std::size_t bitsOfA = a.dtmf->analysis().NoiseBits->B.size();
+    const std::size_t bitsOfA = a.dtmf->noise().bits().B.size();
     ASSERT_GT(bitsOfA, 0u);
 
     make(b); // a second component leaves the first as it was
-    EXPECT_EQ(a.dtmf->analysis().NoiseBits->B.size(), bitsOfA);
+    EXPECT_EQ(a.dtmf->noise().bits().B.size(), bitsOfA);
     EXPECT_EQ(a.dtmf->sender().position(), 1);
     EXPECT_EQ(a.dtmf->analysis().Sine.GenFreq.load(), 1000);
     EXPECT_EQ(b.dtmf->analysis().Sine.GenFreq.load(), 440);
     EXPECT_EQ(b.dtmf->sender().position(), 0);
-    EXPECT_TRUE(b.dtmf->analysis().NoiseBits->B.empty());
+    EXPECT_TRUE(b.dtmf->noise().bits().B.empty());
 
     b.input->feed(AsBytes(TwoBinTones(40, 69, 40))); // 861 + 1486 Hz: key 9 of the table
     EXPECT_EQ(a.dtmf->analysis().Peaks.keyText, "5");
@@ -395,8 +407,8 @@ TEST(TwoComponents, EachAnalysesItsOwnSoundAndKeepsItsOwnState)
     EXPECT_EQ(a.keys, std::vector<std::string>{"5"});
     EXPECT_EQ(b.keys, std::vector<std::string>{"9"});
     EXPECT_NE(a.dtmf->analysis().FrameSamples->Y, b.dtmf->analysis().FrameSamples->Y);
-    EXPECT_EQ(b.dtmf->analysis().NoiseBits->B.size(), 2048u);
-    EXPECT_EQ(a.dtmf->analysis().NoiseBits->B.size(), bitsOfA);
+    EXPECT_EQ(b.dtmf->noise().bits().B.size(), 2048u);
+    EXPECT_EQ(a.dtmf->noise().bits().B.size(), bitsOfA);
 
     b.dtmf.reset(); // and destroying one leaves the other working
     a.input->feed(AsBytes(TwoBinTones(36, 62, 40)));

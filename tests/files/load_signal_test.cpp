@@ -1,5 +1,6 @@
 // Writing LoadWavMp3Sharc_path: WAV, MP3 and hex-dump files analysed inside the component.
 #include "TDTMF.h"
+#include "signal_loader.h"
 #include "event_loop.h"
 #include "hex_dump.h"
 #include "spectrum.h"
@@ -371,9 +372,9 @@ TEST_F(LoadSignalTest, HexDumpOfASineAtBin64)
     load(dir_.write("sine.dmp", text));
 
     EXPECT_TRUE(failures_.empty()) << failures_.front();
-    EXPECT_EQ(st.SignalFileLines.size(), 2049u); // header removed
+    EXPECT_EQ(analyzer_->loadedDump().lines.size(), 2049u); // header removed
     EXPECT_EQ(st.FrameSamples->Y, readings);
-    EXPECT_EQ(st.PeakIndex, 65);
+    EXPECT_EQ(analyzer_->loadedDump().peakIndex, 65);
     ASSERT_EQ(st.SpectrumSeries->X.size(), 1022u);
     EXPECT_EQ(st.SpectrumSeries->X.front(), 2);
     EXPECT_EQ(st.SpectrumSeries->X.back(), 1023);

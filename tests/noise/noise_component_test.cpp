@@ -34,7 +34,7 @@ protected:
         Devices devices;
         devices.input = std::make_unique<FakeAudioInput>();
         analyzer_ = std::make_unique<TDTMF>(nullptr, std::move(devices), state_);
-        state_->AppDir = (dir_.path() + "/").toStdString();
+        analyzer_->noise().setProgramFolder(dir_.path() + "/");
         failures_.clear();
 
         QObject::connect(
@@ -108,10 +108,23 @@ TEST_F(NoiseComponentTest, ReportCarriesTextsInParameterOrderThenEmptiesTheBlock
         "Распределение: ассимметричное"};
     EXPECT_EQ(reports_[0].texts, expected);
     EXPECT_EQ(reports_[0].bits, (std::vector<std::uint8_t>{1, 0, 0}));
-    EXPECT_EQ(std::vector<std::string>(state_->NoiseStats.texts.begin(), state_->NoiseStats.texts.end()),
+    EXPECT_EQ(std::vector<std::string>(analyzer_->noise().stats().texts.begin(), analyzer_->noise().stats().texts.end()),
               expected);
-    EXPECT_TRUE(state_->NoiseBits->B.empty());
+    EXPECT_TRUE(analyzer_->noise().bits().B.empty());
     EXPECT_EQ(reports_[0].fileSizeAtReport, -1); // saving is off by default
+}
+
+TEST_F(NoiseComponentTest, ANewComponentReportsEveryFiftyThousandSamples)
+{
+    feed(std::vector<int>(49999, 2), 2048);
+    EXPECT_TRUE(reports_.empty());
+    feed(std::vector<int>(50001 + 3, -1), 2048);
+    ASSERT_EQ(reports_.size(), 2u);
+    EXPECT_EQ(reports_[0].bits.size(), 50000u);
+    EXPECT_EQ(reports_[0].bits.front(), 0u);
+    EXPECT_EQ(reports_[0].bits.back(), 1u); // the sample that completed it
+    EXPECT_EQ(reports_[1].bits.size(), 50000u);
+    EXPECT_EQ(analyzer_->noise().bits().B.size(), 3u);
 }
 
 // Noise blocks cut across captured blocks anywhere; each report must describe exactly its own n
@@ -126,7 +139,7 @@ TEST_F(NoiseComponentTest, BlocksSpanCapturedBlocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << ", captured blocks of " << c.chunk);
         reports_.clear();
-        state_->NoiseBits.refill();
+        analyzer_->noise().dropBlock();
         analyzer_->setGenRandom_NoiseSoundCard_BufSize(c.n);
 
         // Small values keep the criterion's denominator small, so one wrong lag product shows.
@@ -139,7 +152,7 @@ TEST_F(NoiseComponentTest, BlocksSpanCapturedBlocks)
         feed(s, c.chunk);
 
         ASSERT_EQ(reports_.size(), std::size_t(blocks));
-        EXPECT_EQ(state_->NoiseBits->B.size(), 3u); // the next block is pending
+        EXPECT_EQ(analyzer_->noise().bits().B.size(), 3u); // the next block is pending
         for (int b = 0; b < blocks; ++b) {
             SCOPED_TRACE(testing::Message() << "block " << b);
             const int* x = s.data() + b * c.n;
@@ -168,7 +181,7 @@ TEST_F(NoiseComponentTest, LoweredBlockLengthCompletesWithTheBitsGathered)
     for (Case c : {Case{10, 10}, Case{61, 61}, Case{0, 1}, Case{-5, 1}}) {
         SCOPED_TRACE(testing::Message() << "lowered to " << c.lowered);
         reports_.clear();
-        state_->NoiseBits.refill();
+        analyzer_->noise().dropBlock();
         analyzer_->setGenRandom_NoiseSoundCard_BufSize(100);
         feed(std::vector<int>(60, 2), 30);
         ASSERT_TRUE(reports_.empty());
@@ -246,7 +259,7 @@ TEST_F(NoiseComponentTest, ReadOnlyProgramFolderFallsBackToUserDataFolder)
     QTemporaryDir dataHome;
     ASSERT_TRUE(dataHome.isValid());
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    state_->AppDir = (dir_.path() + "/no-such-folder/").toStdString();
+    analyzer_->noise().setProgramFolder(dir_.path() + "/no-such-folder/");
     analyzer_->setGenRandom_NoiseSoundCard_BufSize(10);
     analyzer_->setGenRandom_NoiseSoundCard_SaveToFile(true);
 

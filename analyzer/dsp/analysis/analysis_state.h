@@ -1,12 +1,12 @@
 #pragma once
-// The analysis state of one analyzer: everything the block pipeline, the timers and the file
-// analysis share, grouped by the subsystem that writes it. Each TDTMF owns one (a program runs
-// one analyzer, so this is the program's analysis state). Touched on the main thread only,
-// except the sine generator settings, which its audio thread reads (hence atomics). The series
-// that events hand out are shared snapshots (shared_series.h).
+// The analysis state of one analyzer: the last analysis of a block (live or from a file), the
+// settings it is made with, and what outlives the component when a caller hands the state in:
+// the sine generator's settings and where the level trigger stood. Each TDTMF owns one; the
+// features own the rest of their state (noise bits, loaded files). Touched on the main thread
+// only, except the sine generator settings, which its audio thread reads (hence atomics). The
+// series that events hand out are shared snapshots (shared_series.h).
 #include "block_analysis.h"
 #include "capture_format.h"
-#include "noise_stats.h"
 #include "shared_series.h"
 #include "sine_settings.h"
 
@@ -35,22 +35,8 @@ struct AnalysisState {
     // The settings the analysis reads (written by the analyser's properties).
     BlockSettings Settings;
 
-    std::string AppDir; // directory of the executable, with a trailing separator
-
-    // Noise random-bit generator.
-    SharedSeries<TBSeries> NoiseBits;
-    TStat NoiseStats;
-    NoiseAccumulators Noise;
-
     // What the sine generator's audio thread reads: kept with the state, so that a component
     // made on a state finds the tone as the last one left it.
     SineSettings Sine;
     TriggerState Trigger;
-
-    // Text lines of the last loaded hex-dump file.
-    std::vector<std::string> SignalFileLines;
-    // Its centred readings, the levels by transform index (entry 0 unused) and the strongest index.
-    std::vector<double> DumpValues;
-    std::vector<double> DumpLevels;
-    int PeakIndex = 0;
 };
