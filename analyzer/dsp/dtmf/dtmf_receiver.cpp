@@ -270,10 +270,12 @@ DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
             turnIm_[std::size_t(k)][std::size_t(p)] = float(-std::sin(w * length_ * k));
         }
         maxTurn_[std::size_t(p)] = float(2 * std::numbers::pi * TrackShare * hz * length_ / rate_);
-        // The verifier's bins: 1 / 25 ms apart, the upper half of them below the probe.
-        const double binHz = rate_ / (Span * length_);
+        // The verifier's bin j of a probe turns by j/8 of a turn from sub-block to sub-block: the
+        // frequency of that turn nearest the probe's (the turn repeats every 1 / 3.125 ms).
+        const double period = rate_ / length_, binHz = period / Span;
         for (int j = 0; j < Span; ++j)
-            binHz_[std::size_t(j)][std::size_t(p)] = float(hz + (j < Span / 2 ? j : j - Span) * binHz);
+            binHz_[std::size_t(j)][std::size_t(p)] =
+                float(j * binHz + period * std::round((hz - j * binHz) / period));
     }
     levels_.reserve(64);
 }

@@ -176,8 +176,8 @@ private:
     std::array<float, DtmfProbeCount> unitRe_{}, unitIm_{}; // e^{-i w}: one sample on
     std::array<float, DtmfProbeCount> measured_{};          // 1 for a probe the bank measures, else 0
     std::array<std::array<float, DtmfProbeCount>, Span> turnRe_{}, turnIm_{}; // e^{-i w L k}
-    std::array<float, DtmfProbeCount> maxTurn_{};
-    std::array<std::array<float, DtmfProbeCount>, Span> binHz_{}; // the verifier's bin j of probe p, Hz // largest offset undone, radians per sub-block
+    std::array<float, DtmfProbeCount> maxTurn_{}; // largest offset undone, radians per sub-block
+    std::array<std::array<float, DtmfProbeCount>, Span> binHz_{}; // the verifier's bin j of probe p, Hz
     // The last Span sub-blocks, twice, so that they can be read as one array.
     std::array<DtmfSubBlock, 2 * Span> ring_{};
     long long pushed_ = 0;
