@@ -363,6 +363,36 @@ TEST(DtmfReceiver, AcceptsKeysWhoseLevelStepsFromFrameToFrame)
     }
 }
 
+// A low-rate codec gets each tone's level and phase wrong per 5 ms sub-frame, which leaves part
+// of the tone up to 200 Hz beside it. Here that part is a steady third tone beside the column
+// tone of the letter keys (1633 Hz; nothing of the keypad lies above it). Within 200 Hz it is
+// the tone's own smear while the tones hold the span; further away it is another sound.
+TEST(DtmfReceiver, AcceptsATonesSmearButNotASoundBesideIt)
+{
+    struct Case {
+        double awayHz, belowDb;
+        const char* pressed;
+    } cases[] = {
+        {120, 6, "abcdabcd"},
+        {150, 5, "abcdabcd"},
+        {180, 7, "abcdabcd"},
+        {260, 6, ""},
+        {400, 6, ""},
+    };
+    const std::string keys = "abcdabcd";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.awayHz << " Hz, " << c.belowDb << " dB below");
+        const Signal s{.toneMs = 50, .gapMs = 50, .rate = LineRate};
+        std::vector<long long> starts;
+        std::vector<float> x = Keys(keys, s, &starts);
+        const double a = s.amplitude * std::pow(10, -c.belowDb / 20), hz = DtmfColumnTonesHz[3] + c.awayHz;
+        for (long long start : starts)
+            for (long i = 0; i < LineRate * 50 / 1000; ++i)
+                x[std::size_t(start + i)] += float(a * std::sin(TwoPi * hz * double(i) / LineRate + 2));
+        EXPECT_EQ(Pressed(Receive(x, LineRate)), c.pressed);
+    }
+}
+
 // Two notes on a key's pair inside an orchestra: many other notes across the line's band, each
 // weaker than the pair but all of them together far louder than the noise a key is promised to
 // stand (6 dB above the tones). The rest fills the band as noise does, yet it is no noise.

@@ -29,6 +29,9 @@ constexpr double HalfDb = 15;               // a partial at half a tone: below t
 constexpr double HalfOverNoise = 8;         // and weaker than this times the noise is noise
 constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
 constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
+constexpr double SmearHz = 200;             // a codec's smear of a tone: within one over its 5 ms sub-frame
+constexpr double SmearDb = 6;               // is allowed this much more than other sound
+constexpr double SmearShare = 0.75;         // when the tones hold at least this share of the span
 constexpr double MaxNoiseOverTone = 10;     // noise counts as noise up to this times the weaker tone's energy
 constexpr int VerifiedSpans = 3;            // spans that passed the verifier before a key is down
 constexpr double MinSeconds = 0.026;        // tone pair length for a key
@@ -267,6 +270,12 @@ DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
             turnIm_[std::size_t(k)][std::size_t(p)] = float(-std::sin(w * length_ * k));
         }
         maxTurn_[std::size_t(p)] = float(2 * std::numbers::pi * TrackShare * hz * length_ / rate_);
+        // The verifier's bin j of a probe turns by j/8 of a turn from sub-block to sub-block: the
+        // frequency of that turn nearest the probe's (the turn repeats every 1 / 3.125 ms).
+        const double period = rate_ / length_, binHz = period / Span;
+        for (int j = 0; j < Span; ++j)
+            binHz_[std::size_t(j)][std::size_t(p)] =
+                float(j * binHz + period * std::round((hz - j * binHz) / period));
     }
     levels_.reserve(64);
 }
@@ -446,6 +455,7 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
         hit.turn[i] = t.turn;
     }
     hit.rest = rest;
+    hit.share = float(tonesEnergy / energy);
     return hit;
 }
 
@@ -618,12 +628,21 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
         }
     float power[Span][P];
     Bins(restRe, restIm, power);
+    // A codec codes a tone's level and phase per sub-frame of 5 ms, and what it gets wrong lies
+    // within 200 Hz of the tone. When the tones hold nearly all of the span, that is what the
+    // bins next to them hold, and they are allowed more; otherwise another sound may be there.
+    const bool smeared = hit.share >= float(SmearShare);
+    const float smear = DbPower(-SmearDb);
+    const float toneHz[2] = {float(hz_[std::size_t(probe[0])]), float(hz_[std::size_t(probe[1])])};
     float largest = 0, measuredBins[Span * P];
     int count = 0;
     for (int j = 0; j < Span; ++j)
         for (int p = 0; p < P; ++p)
             if (measured_[std::size_t(p)] > 0) {
-                largest = std::max(largest, power[j][p]);
+                const float f = binHz_[std::size_t(j)][std::size_t(p)];
+                const bool near = smeared && (std::fabs(f - toneHz[0]) < float(SmearHz) ||
+                                              std::fabs(f - toneHz[1]) < float(SmearHz));
+                largest = std::max(largest, near ? power[j][p] * smear : power[j][p]);
                 measuredBins[count++] = power[j][p];
             }
     // The noise the limit allows for is read from the bins themselves, their median being ln 2

@@ -41,7 +41,12 @@
 //     energy. Noise beyond that (6 dB above the tones, the most a key must stand, and 1 dB to
 //     spare) is more than a key is promised to stand, and sound that fills the band as noise
 //     does without being noise (an orchestra on a telephone line) then gets no allowance. The
-//     same cap holds for the detector's allowances;
+//     same cap holds for the detector's allowances. A codec also gets a tone's level and
+//     phase wrong per sub-frame (5 ms in AMR, G.729 and GSM), which spreads the tone over
+//     200 Hz either side of it: when the tones hold at least 3/4 of the span's energy (keys
+//     through a codec, even after noise 10 dB down), bins within 200 Hz of a tone may be
+//     6 dB stronger; below that share the rest is other sound, and a note next to a tone is
+//     what the verifier is there to see;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
 //     it; once reported, it ends when its pair has been silent in 8 of the last 10 sub-blocks
 //     (25 ms), another key comes, or spans fail for 50 ms: breaks of 20 ms (a packet or codec
@@ -118,6 +123,7 @@ public:
         // offset undone in radians per sub-block, and the energy of the rest of the span.
         float re[2]{}, im[2]{}, turn[2]{};
         float rest = 0;
+        float share = 0; // the two tones' share of the span's energy
     };
 
     explicit DtmfDecision(const DtmfFilterBank& bank);
@@ -171,6 +177,7 @@ private:
     std::array<float, DtmfProbeCount> measured_{};          // 1 for a probe the bank measures, else 0
     std::array<std::array<float, DtmfProbeCount>, Span> turnRe_{}, turnIm_{}; // e^{-i w L k}
     std::array<float, DtmfProbeCount> maxTurn_{}; // largest offset undone, radians per sub-block
+    std::array<std::array<float, DtmfProbeCount>, Span> binHz_{}; // the verifier's bin j of probe p, Hz
     // The last Span sub-blocks, twice, so that they can be read as one array.
     std::array<DtmfSubBlock, 2 * Span> ring_{};
     long long pushed_ = 0;
