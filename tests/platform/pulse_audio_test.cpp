@@ -1,9 +1,9 @@
 // The PulseAudio devices on the private server's null sinks: lists and choice by name, and
 // capture and playback through a server that is killed and started again.
 #include "event_loop.h"
-#include "platform/audio_devices.h"
-#include "platform/pulse_audio.h"
-#include "platform/qt_audio_input.h"
+#include "audio_devices.h"
+#include "pulse_audio.h"
+#include "qt_audio_input.h"
 #include "sound_server.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "test_signals.h"
 #include "TDTMF.h"
 #include "event_loop.h"
-#include "platform/fakes/fake_audio_input.h"
-#include "platform/fakes/fake_clock.h"
+#include "fake_audio_input.h"
+#include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
