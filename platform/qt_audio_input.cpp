@@ -3,11 +3,13 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSource>
+#include <QCoreApplication>
 #include <QMediaDevices>
 #include <QThread>
 
 #include "qt_device_choice.h"
 
+#include <algorithm>
 #include <cstring>
 
 // Everything here is made, used and deleted on the capture thread.
@@ -22,6 +24,39 @@ struct QtAudioInput::Capture {
     BlockGatherer gatherer;
     bool errorReported = false;
 };
+
+namespace {
+
+// The thread every Qt capture of the program runs on. Qt Multimedia makes some objects of its own
+// on the thread that first opens a source, and they keep working only while that thread runs (a
+// second source heard nothing of a lost server once the first one's thread had ended): so there is
+// one, from the first capture until the application goes. `home` lives there.
+struct CaptureThread {
+    QThread* thread = nullptr;
+    QObject* home = nullptr;
+};
+
+CaptureThread& SharedCaptureThread()
+{
+    static CaptureThread shared;
+    if (!shared.thread) {
+        shared.thread = new QThread;
+        shared.thread->setObjectName(QStringLiteral("qt-capture"));
+        shared.home = new QObject;
+        shared.home->moveToThread(shared.thread);
+        shared.thread->start();
+        qAddPostRoutine([] {
+            QMetaObject::invokeMethod(shared.home, [] { delete shared.home; }, Qt::BlockingQueuedConnection);
+            shared.thread->quit();
+            shared.thread->wait();
+            delete shared.thread;
+            shared = {};
+        });
+    }
+    return shared;
+}
+
+} // namespace
 
 QtAudioInput::QtAudioInput() = default;
 
@@ -57,20 +92,22 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
     audioFormat.setSampleFormat(QAudioFormat::Int16);
 
     const quint64 generation = ++generation_;
-    thread_ = std::make_unique<QThread>();
-    thread_->setObjectName(QStringLiteral("capture"));
-    capture_ = std::make_unique<Capture>();
-    Capture* c = capture_.get();
-    c->context.moveToThread(thread_.get());
-    thread_->start();
+    CaptureThread& thread = SharedCaptureThread();
+    home_ = thread.home;
+    capture_ = new Capture;
+    Capture* c = capture_;
+    c->context.moveToThread(thread.thread);
 
     bool ok = false;
     QMetaObject::invokeMethod(
-        &c->context,
+        home_,
         [&, c, generation] {
             c->source = std::make_unique<QAudioSource>(device, audioFormat);
+            // Qt reads the server on a timer at the pace of this fragment, and PipeWire drops
+            // sound that waits past a few fragments when that timer runs late: a fifth of the
+            // wake, read five times as often, loses nothing. The gatherer makes the blocks.
             if (format().wakeSamples > 0)
-                c->source->setBufferSize(qsizetype(format().wakeSamples * 2));
+                c->source->setBufferSize(qsizetype(std::max<std::size_t>(format().wakeSamples / 5, 64) * 2));
             c->gatherer.resize(format().blockSamples);
             QObject::connect(c->source.get(), &QAudioSource::stateChanged, &c->context,
                              [this, c, generation](QAudio::State state) {
@@ -133,13 +170,14 @@ void QtAudioInput::reportError(const QString& message)
 void QtAudioInput::close()
 {
     ++generation_;
-    if (!thread_)
+    if (!capture_)
         return;
-    // The source's timers and its stream belong to the capture thread: they go there, and no
+    // The source, its timers and its stream belong to the capture thread: they go there, and no
     // block is handed on once this returns.
-    Capture* c = capture_.get();
+    Capture* c = capture_;
+    capture_ = nullptr;
     QMetaObject::invokeMethod(
-        &c->context,
+        home_,
         [c] {
             if (c->source) {
                 c->source->disconnect(&c->context);
@@ -148,16 +186,12 @@ void QtAudioInput::close()
                 c->source->stop();
                 c->source.reset();
             }
-            c->stream = nullptr;
+            delete c;
         },
         Qt::BlockingQueuedConnection);
-    thread_->quit();
-    thread_->wait();
-    capture_.reset();
-    thread_.reset();
 }
 
 bool QtAudioInput::isOpen() const
 {
-    return thread_ != nullptr;
+    return capture_ != nullptr;
 }

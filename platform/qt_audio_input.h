@@ -1,7 +1,8 @@
 #pragma once
 // Capture through Qt Multimedia (QAudioSource, push mode), where PulseAudio's own library is not
-// used. The source lives on a thread of its own with its own event loop: the blocks are handed
-// on there, so a busy main thread loses no sound; failures reach the thread that opened it.
+// used. The source lives on a capture thread with its own event loop, shared by every Qt capture
+// of the program: the blocks are handed on there, so a busy main thread loses no sound; failures
+// reach the thread that opened it.
 #include "audio_input.h"
 #include "block_gatherer.h"
 
@@ -14,7 +15,6 @@
 
 class QAudioSource;
 class QIODevice;
-class QThread;
 
 class QtAudioInput : public QObject, public AudioInput {
     Q_OBJECT
@@ -32,8 +32,8 @@ private:
     struct Capture;
     void reportError(const QString& message);
 
-    std::unique_ptr<QThread> thread_;
-    std::unique_ptr<Capture> capture_; // used on thread_ only while it runs
+    QObject* home_ = nullptr;    // on the capture thread: what runs there is handed to it
+    Capture* capture_ = nullptr; // made and deleted on the capture thread
     BlockHandler onBlock_;
     ErrorHandler onError_;
     quint64 generation_ = 0; // what a closed source still had queued for this thread is dropped
