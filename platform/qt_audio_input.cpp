@@ -103,9 +103,9 @@ bool QtAudioInput::open(BlockHandler onBlock, ErrorHandler onError)
         home_,
         [&, c, generation] {
             c->source = std::make_unique<QAudioSource>(device, audioFormat);
-            // Qt reads the server on a timer at the pace of this fragment, and PipeWire drops
-            // sound that waits past a few fragments when that timer runs late: a fifth of the
-            // wake, read five times as often, loses nothing. The gatherer makes the blocks.
+            // Qt reads the server on a timer at the pace of this fragment; with a whole wake per
+            // fragment a piece of sound went missing on PipeWire now and then. A fifth of it is
+            // read five times as often; the gatherer makes the blocks all the same.
             if (format().wakeSamples > 0)
                 c->source->setBufferSize(qsizetype(std::max<std::size_t>(format().wakeSamples / 5, 64) * 2));
             c->gatherer.resize(format().blockSamples);
