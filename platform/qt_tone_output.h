@@ -32,8 +32,9 @@ public:
 
     // Sound queued ahead of what is heard: a buffer starts, and gives way to the next, up to this
     // late. The first buffer of a new stream starts sooner, so the gap after it can only grow.
-    // Less lets PipeWire run short between Qt's pulls and repeat pieces of what it played.
-    static constexpr int QueuedMs = 100;
+    // Less lets the stream run dry while its thread waits for a busy processor (a key heard in
+    // pieces), and PipeWire then repeats pieces of what it played.
+    static constexpr int QueuedMs = 150;
 
 private:
     std::size_t pull(std::uint8_t* dst, std::size_t maxBytes);

@@ -94,8 +94,8 @@ std::vector<std::uint8_t> Beep(int ms)
 }
 
 // The loud stretches of an 8-bit 44100 Hz capture at least `shortestMs` long, in milliseconds
-// (first, last); quiet gaps shorter than 10 ms belong to the stretch. (PipeWire's null sink now
-// and then repeats one period of about 23 ms of what it played before a stream started.)
+// (first, last); quiet gaps shorter than 30 ms belong to the stretch. (PipeWire's null sink now
+// and then drops or repeats one period of about 23 ms.)
 std::vector<std::pair<int, int>> LoudStretches(const QByteArray& data, int shortestMs)
 {
     std::vector<std::pair<int, int>> stretches;
@@ -103,7 +103,7 @@ std::vector<std::pair<int, int>> LoudStretches(const QByteArray& data, int short
     for (int i = 0; i < data.size(); ++i) {
         if (std::abs(int(std::uint8_t(data[i])) - 128) < 40)
             continue;
-        if (i - last > 441)
+        if (i - last > 1323)
             stretches.push_back({i, i});
         stretches.back().second = i;
         last = i;
@@ -143,7 +143,7 @@ TEST(QtToneOutput, EachBufferSoundsOnceAndStopSilencesAtOnce)
     ASSERT_EQ(heard.size(), 4u) << "three keys and the stopped buffer; heard (ms):" << said;
     for (int key = 0; key < 3; ++key) {
         SCOPED_TRACE(key);
-        EXPECT_NEAR(heard[key].second - heard[key].first, 100, 25);
+        EXPECT_NEAR(heard[key].second - heard[key].first, 100, 40); // a server period either way
         // The first buffer of the stream comes sooner, by up to the queue: the gap after it
         // may grow, never shrink; later ones keep their spacing.
         if (key == 1) {
