@@ -150,8 +150,9 @@ TEST(QtToneOutput, EachBufferSoundsOnceAndStopSilencesAtOnce)
             EXPECT_GE(heard[1].first - heard[0].first, 310 - 20);
             EXPECT_LE(heard[1].first - heard[0].first, 310 + QtToneOutput::QueuedMs + 20);
         }
-        if (key == 2)
-            EXPECT_NEAR(heard[2].first - heard[1].first, 310, 45) << "the keys' spacing"; // a server period and a pull
+        if (key == 2) { // a server period and a pull either way
+            EXPECT_NEAR(heard[2].first - heard[1].first, 310, 45) << "the keys' spacing";
+        }
     }
     EXPECT_LT(heard[3].second - heard[3].first, 200 + QtToneOutput::QueuedMs + 60)
         << "the stopped buffer went on sounding";
