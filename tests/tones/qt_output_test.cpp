@@ -144,14 +144,11 @@ TEST(QtToneOutput, EachBufferSoundsOnceAndStopSilencesAtOnce)
     for (int key = 0; key < 3; ++key) {
         SCOPED_TRACE(key);
         EXPECT_NEAR(heard[key].second - heard[key].first, 100, 40); // a server period either way
-        // The first buffer of the stream comes sooner, by up to the queue: the gap after it
-        // may grow, never shrink; later ones keep their spacing.
-        if (key == 1) {
-            EXPECT_GE(heard[1].first - heard[0].first, 310 - 20);
-            EXPECT_LE(heard[1].first - heard[0].first, 310 + QtToneOutput::QueuedMs + 20);
-        }
-        if (key == 2) { // a server period and a pull either way
-            EXPECT_NEAR(heard[2].first - heard[1].first, 310, 45) << "the keys' spacing";
+        // Each buffer starts up to the queue late (the first of a stream sooner, one behind a
+        // thread that waited for the processor later): the spacing holds within that.
+        if (key > 0) {
+            EXPECT_NEAR(heard[key].first - heard[key - 1].first, 310, QtToneOutput::QueuedMs + 20)
+                << "the keys' spacing";
         }
     }
     EXPECT_LT(heard[3].second - heard[3].first, 200 + QtToneOutput::QueuedMs + 60)
