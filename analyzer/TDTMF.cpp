@@ -312,6 +312,7 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
     emit BlockCaptured(this, data, count);
 
     EmitToneAndKey();
+    emit BlockAnalysed(this, {data, count, st.LevelPercent, st.Peaks});
 }
 
 void TDTMF::EmitToneAndKey()

@@ -11,7 +11,7 @@
 #include "noise_harvester.h"
 #include "recording_recognizer.h"
 #include "sine_output.h"
-#include "platform/devices.h"
+#include "devices.h"
 
 #include <QObject>
 #include <QString>
@@ -32,6 +32,15 @@ struct HexDump;
 // time and in the order it came: for views that need more than the 8-bit blocks' 48 dB (the live
 // spectrogram). Shared and immutable, so that a queued receiver may keep it.
 using TSoundPiece = std::shared_ptr<const std::vector<std::int16_t>>;
+// One analysed captured block as one value, for decoders of their own (the command line's
+// listen): its 8-bit samples (valid only during the call), its peak level and what the analysis
+// found in it (the key in peaks.keyText, empty when none).
+struct TAnalysedBlock {
+    const std::uint8_t* data = nullptr;
+    std::size_t count = 0;
+    int level = 0;
+    SpectrumPeaks peaks;
+};
 class CapturePath;
 struct CaptureBatch;
 struct CaptureEvent;
@@ -211,6 +220,8 @@ signals:
     // The raw bytes of every analysed captured block, right before GetTone, for receivers of
     // their own (the command line's key decoder). Valid only during the call.
     void BlockCaptured(TDTMF* Sender, const std::uint8_t* data, std::size_t count);
+    // Every analysed captured block, after its BlockCaptured, GetTone and Key.
+    void BlockAnalysed(TDTMF* Sender, const TAnalysedBlock& block);
     // The captured sound at 16 bits (see TSoundPiece), in consecutive pieces (about 100 ms from a
     // device with a thread of its own, a block otherwise), each before its blocks' events.
     void SoundCaptured(TDTMF* Sender, const TSoundPiece& samples);

@@ -85,8 +85,10 @@ void TDTMF::RaiseCaptureEvents(CaptureEvents& events, bool behind)
                 if (e.kind == CaptureEvent::Analysed) {
                     TakeAnalysedBlock(*e.block, behind);
                 } else {
-                    emit BlockCaptured(this, e.block->bytes.data(), e.block->bytes.size());
+                    const CapturedBlock& b = *e.block;
+                    emit BlockCaptured(this, b.bytes.data(), b.bytes.size());
                     EmitToneAndKey();
+                    emit BlockAnalysed(this, {b.bytes.data(), b.bytes.size(), b.level, b.peaks});
                     repeatingFailure_.clear();
                 }
             } catch (const std::exception& ex) {

@@ -1,7 +1,7 @@
 #include "capture_path.h"
 
 #include "number_format.h"
-#include "platform/clock.h"
+#include "clock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "dtmf_keys.h"
 #include "tone_synth.h"
 
-#include "platform/tone_output.h"
+#include "tone_output.h"
 
 #include <QCoreApplication>
 

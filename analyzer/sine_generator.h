@@ -3,7 +3,7 @@
 // StreamOutput, which pulls them on an audio thread of its own.
 #include "sine_fill.h"
 
-#include "platform/stream_output.h"
+#include "stream_output.h"
 
 #include <array>
 #include <cstddef>

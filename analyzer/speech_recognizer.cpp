@@ -1,7 +1,7 @@
 #include "speech_recognizer.h"
 
 #include "flac_encoder.h"
-#include "platform/http_client.h"
+#include "http_client.h"
 #include "speech_form.h"
 
 #include <QFile>

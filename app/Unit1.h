@@ -5,7 +5,7 @@
 //
 // Unit1.cpp: creation, window events and the control handlers; Unit1_controls.cpp: the controls
 // and their places; Unit1_events.cpp: presentation of the component's events.
-#include "platform/devices.h"
+#include "devices.h"
 #include "failure_notice.h"
 #include "number_format.h"
 

@@ -5,8 +5,8 @@
 // next start. A remembered device that is missing stays remembered and is shown as chosen and
 // missing: recording then takes the default device and says so; the test tone waits for the
 // chosen device (it must not sound on the device being analysed), DTMF keys take the default.
-#include "platform/audio_devices.h"
-#include "platform/devices.h"
+#include "audio_devices.h"
+#include "devices.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 // Program entry: the main window on the system's default sound devices, in Russian.
 #include "Unit1.h"
 #include "display_check.h"
-#include "platform/quit_on_signal.h"
+#include "quit_on_signal.h"
 #include "window_language.h"
 
 #include <QApplication>

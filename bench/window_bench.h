@@ -6,7 +6,7 @@
 #include "TDTMF.h"
 #include "Unit1.h"
 #include "wav_builder.h"
-#include "platform/fakes/fake_audio_input.h"
+#include "fake_audio_input.h"
 
 #include <QDir>
 #include <QElapsedTimer>

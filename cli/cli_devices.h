@@ -1,6 +1,6 @@
 #pragma once
 // The sound device a command's --input or --output option names.
-#include "platform/audio_devices.h"
+#include "audio_devices.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include "command_app.h"
 #include "commands.h"
 #include "listen_keys.h"
-#include "platform/quit_on_signal.h"
+#include "quit_on_signal.h"
 #include "sound_clock.h"
 
 #include <QCoreApplication>
@@ -114,30 +114,22 @@ int runListen(const Args& args)
     dtmf->setTriggerOff_Time_ms(quietMs);
     dtmf->setTriggerOff_Record_Sound(record);
 
-    // Key is raised right after GetTone for the same block, so a block's key is known when
-    // the next block's GetTone arrives (or when listening ends).
+    // Each analysed block comes as one value: its samples for the receiver, its key for the
+    // analyser's presses. Times are the clock's since capture opened.
     PressGrouper grouper(minRun);
-    long long block = -1;
-    std::string pendingKey;
-    int lastLevel = 0;
-    double lastNoise = 0, lastA0 = 0, lastF0 = 0;
-    // Times are the clock's since capture opened.
+    long long block = 0;
     QElapsedTimer sinceStart;
     sinceStart.start();
     SoundClock analyserClock(CaptureSampleRate);
     ListenKeys receiverKeys(say);
-    QObject::connect(dtmf.get(), &TDTMF::BlockCaptured, &app,
-                     [&](TDTMF*, const std::uint8_t* data, std::size_t count) {
-                         const double now = double(sinceStart.nsecsElapsed()) * 1e-9;
-                         if (analyser)
-                             analyserClock.arrived(count, now);
-                         else
-                             receiverKeys.feed(data, count, now);
-                     });
-    auto settle = [&] {
-        if (block < 0 || !analyser)
+    QObject::connect(dtmf.get(), &TDTMF::BlockAnalysed, &app, [&](TDTMF*, const TAnalysedBlock& b) {
+        const double now = double(sinceStart.nsecsElapsed()) * 1e-9;
+        if (!analyser) {
+            receiverKeys.feed(b.data, b.count, now);
             return;
-        if (auto press = grouper.feed(pendingKey, block * CaptureBlockSize)) {
+        }
+        analyserClock.arrived(b.count, now);
+        if (auto press = grouper.feed(b.peaks.keyText, block++ * CaptureBlockSize)) {
             char time[32];
             std::snprintf(time, sizeof time, "%.3f ", analyserClock.secondsAt(press->startSample));
             std::string key = press->key;
@@ -145,20 +137,16 @@ int runListen(const Args& args)
                 c = char(std::toupper(static_cast<unsigned char>(c)));
             say(time + key);
         }
-        pendingKey.clear();
-    };
-    QObject::connect(dtmf.get(), &TDTMF::GetTone, &app,
-                     [&](TDTMF*, int asum, double noise, double a0, double f0) {
-                         settle();
-                         ++block;
-                         lastLevel = asum;
-                         lastNoise = noise;
-                         lastA0 = a0;
-                         lastF0 = f0;
-                     });
-    QObject::connect(
-        dtmf.get(), &TDTMF::Key, &app,
-        [&](TDTMF*, const QString& key, double, double, double, double) { pendingKey = key.toStdString(); });
+    });
+    // The level line shows the latest level, also the 0 of a lost device.
+    int lastLevel = 0;
+    double lastNoise = 0, lastA0 = 0, lastF0 = 0;
+    QObject::connect(dtmf.get(), &TDTMF::GetTone, &app, [&](TDTMF*, int asum, double noise, double a0, double f0) {
+        lastLevel = asum;
+        lastNoise = noise;
+        lastA0 = a0;
+        lastF0 = f0;
+    });
 
     QTimer levelTimer;
     if (levels) {
@@ -188,7 +176,6 @@ int runListen(const Args& args)
                            &QCoreApplication::quit);
 
     app.exec();
-    settle();
     receiverKeys.finish();
     // Destroying the component closes the device and finishes an open recording.
     const bool recording = dtmf->analysis().Trigger.RecordingOpen;

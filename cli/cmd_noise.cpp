@@ -6,7 +6,7 @@
 #include "cli_devices.h"
 #include "command_app.h"
 #include "commands.h"
-#include "platform/quit_on_signal.h"
+#include "quit_on_signal.h"
 
 #include <QCoreApplication>
 #include <QTimer>

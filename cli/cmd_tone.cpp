@@ -4,7 +4,7 @@
 #include "cli_devices.h"
 #include "command_app.h"
 #include "commands.h"
-#include "platform/quit_on_signal.h"
+#include "quit_on_signal.h"
 #include "raw_wav_file.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "platform/audio_devices.h"
+#include "audio_devices.h"
 
 #include <QCoreApplication>
 

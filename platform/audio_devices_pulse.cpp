@@ -1,5 +1,5 @@
 // The device lists from the PulseAudio server, asked on a main loop of this call's own.
-#include "platform/audio_devices.h"
+#include "audio_devices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

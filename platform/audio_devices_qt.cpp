@@ -1,5 +1,5 @@
 // The device lists from Qt Multimedia, where PulseAudio's own library is not there.
-#include "platform/audio_devices.h"
+#include "audio_devices.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #pragma once
 // The set of devices the analyzer component talks to. The window program uses the Qt ones;
 // tests hand in fakes.
-#include "platform/audio_input.h"
-#include "platform/clock.h"
-#include "platform/http_client.h"
-#include "platform/stream_output.h"
-#include "platform/tone_output.h"
+#include "audio_input.h"
+#include "clock.h"
+#include "http_client.h"
+#include "stream_output.h"
+#include "tone_output.h"
 
 #include <memory>
 
@@ -19,4 +19,7 @@ struct Devices {
     // The sound system's devices on its defaults (PulseAudio's own library where the program
     // is built with it, Qt Multimedia elsewhere) and the Qt Network client.
     static Devices system();
+    // The same through Qt Multimedia, what system() gives where the program is built without
+    // PulseAudio's library.
+    static Devices qtMultimedia();
 };

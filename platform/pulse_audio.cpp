@@ -1,6 +1,6 @@
-#include "platform/pulse_audio.h"
+#include "pulse_audio.h"
 
-#include "platform/pulse_stream.h"
+#include "pulse_stream.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

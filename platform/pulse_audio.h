@@ -1,10 +1,10 @@
 #pragma once
 // Capture and playback through PulseAudio's own library: the devices the program uses where
 // that library is there (see pulse_stream.h for why not Qt Multimedia's).
-#include "platform/audio_input.h"
-#include "platform/block_gatherer.h"
-#include "platform/stream_output.h"
-#include "platform/tone_output.h"
+#include "audio_input.h"
+#include "block_gatherer.h"
+#include "stream_output.h"
+#include "tone_output.h"
 
 #include <QMutex>
 #include <QObject>

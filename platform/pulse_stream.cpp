@@ -1,4 +1,4 @@
-#include "platform/pulse_stream.h"
+#include "pulse_stream.h"
 
 #include <QCoreApplication>
 

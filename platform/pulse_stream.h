@@ -8,7 +8,7 @@
 // connection is ready, and a failure at any point arrives through `failed`, once. The
 // callbacks run on the main loop's thread; the destructor stops that thread first, so none
 // runs after it.
-#include "platform/audio_devices.h"
+#include "audio_devices.h"
 
 #include <QString>
 

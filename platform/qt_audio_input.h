@@ -1,9 +1,12 @@
 #pragma once
 // Capture through Qt Multimedia (QAudioSource, push mode), where PulseAudio's own library is not
-// used.
-#include "platform/audio_input.h"
-#include "platform/block_gatherer.h"
+// used. The source lives on a capture thread with its own event loop, shared by every Qt capture
+// of the program: the blocks are handed on there, so a busy main thread loses no sound; failures
+// reach the thread that opened it.
+#include "audio_input.h"
+#include "block_gatherer.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 
@@ -22,18 +25,16 @@ public:
     bool open(BlockHandler onBlock, ErrorHandler onError) override;
     void close() override;
     bool isOpen() const override;
+    bool deliversOnOwnThread() const override { return true; }
 
 private:
-    void readAvailable();
+    // The capture thread's side: the source, what it read and the gatherer.
+    struct Capture;
+    void reportError(const QString& message);
 
-    std::unique_ptr<QAudioSource> source_;
-    // Owned by source_, which deletes it by itself when the device fails.
-    QPointer<QIODevice> stream_;
+    QObject* home_ = nullptr;    // on the capture thread: what runs there is handed to it
+    Capture* capture_ = nullptr; // made and deleted on the capture thread
     BlockHandler onBlock_;
     ErrorHandler onError_;
-    QByteArray buffer_;
-    QByteArray odd_; // a byte of a sample whose other byte has not come yet
-    std::vector<std::int16_t> samples_;
-    BlockGatherer gatherer_;
-    bool errorReported_ = false;
+    quint64 generation_ = 0; // what a closed source still had queued for this thread is dropped
 };

@@ -1,6 +1,6 @@
 #pragma once
 // The Qt Multimedia device that a chosen name stands for (see audio_devices.h for the match).
-#include "platform/audio_devices.h"
+#include "audio_devices.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>

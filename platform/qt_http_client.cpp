@@ -1,4 +1,4 @@
-#include "platform/qt_http_client.h"
+#include "qt_http_client.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -6,7 +6,7 @@
 // asked (the main thread).
 // Several requests may be in flight. Destroying the client abandons pending requests without
 // calling their callbacks.
-#include "platform/http_client.h"
+#include "http_client.h"
 
 #include <QList>
 #include <QObject>

@@ -1,40 +1,17 @@
-#include "platform/qt_stream_output.h"
-#include "platform/pcm_format.h"
-#include "platform/qt_device_choice.h"
+#include "qt_stream_output.h"
+#include "pcm_format.h"
+#include "qt_device_choice.h"
+#include "qt_pull_device.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
 
-namespace {
-
-// An endless read-only stream whose bytes come from the pull callback.
-class PullDevice : public QIODevice {
-public:
-    explicit PullDevice(StreamOutput::Pull pull) : pull_(std::move(pull)) {}
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return (qint64(1) << 20) + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        if (maxSize <= 0)
-            return 0;
-        return qint64(pull_(reinterpret_cast<std::uint8_t*>(data), std::size_t(maxSize)));
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    StreamOutput::Pull pull_;
-};
-
-} // namespace
-
-QtStreamOutput::QtStreamOutput() = default;
+QtStreamOutput::QtStreamOutput(int queuedMs) : queuedMs_(queuedMs) {}
 
 QtStreamOutput::~QtStreamOutput()
 {
@@ -47,6 +24,10 @@ bool QtStreamOutput::start(int sampleRate, int bitsPerSample, Pull pull)
         return true;
     if (sampleRate <= 0 || (bitsPerSample != 8 && bitsPerSample != 16) || !pull)
         return false;
+    {
+        std::lock_guard lock(failureMutex_);
+        failure_.clear();
+    }
     const QAudioDevice device = QtAudioDeviceNamed(AudioDirection::Playback, deviceName(), nullptr);
     if (device.isNull())
         return false;
@@ -62,10 +43,18 @@ bool QtStreamOutput::start(int sampleRate, int bitsPerSample, Pull pull)
     QMetaObject::invokeMethod(
         context_,
         [&] {
-            source_ = new PullDevice(std::move(pull));
+            source_ = new QtPullDevice(std::move(pull));
             source_->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
             sink_ = new QAudioSink(device, format);
-            sink_->setBufferSize(qsizetype(format.bytesForDuration(qint64(QueuedMs) * 1000)));
+            sink_->setBufferSize(qsizetype(format.bytesForDuration(qint64(queuedMs_) * 1000)));
+            QObject::connect(sink_, &QAudioSink::stateChanged, context_, [this](QAudio::State state) {
+                if (state != QAudio::StoppedState || !sink_ || sink_->error() == QAudio::NoError)
+                    return;
+                std::lock_guard lock(failureMutex_);
+                if (failure_.isEmpty())
+                    failure_ = QCoreApplication::translate("QtStreamOutput", "the playback device stopped (error %1)")
+                                   .arg(int(sink_->error()));
+            });
             sink_->start(source_);
             ok = sink_->error() == QAudio::NoError && sink_->state() != QAudio::StoppedState;
         },
@@ -85,8 +74,10 @@ void QtStreamOutput::stop()
     QMetaObject::invokeMethod(
         context_,
         [this] {
-            if (sink_)
+            if (sink_) {
+                sink_->disconnect(context_);
                 sink_->stop();
+            }
             delete sink_;
             sink_ = nullptr;
             delete source_;
@@ -98,6 +89,12 @@ void QtStreamOutput::stop()
     delete context_;
     context_ = nullptr;
     thread_.reset();
+}
+
+QString QtStreamOutput::failure() const
+{
+    std::lock_guard lock(failureMutex_);
+    return failure_;
 }
 
 bool QtStreamOutput::isRunning() const

@@ -239,6 +239,13 @@
     </message>
 </context>
 <context>
+    <name>QtStreamOutput</name>
+    <message>
+        <source>the playback device stopped (error %1)</source>
+        <translation>устройство воспроизведения остановилось (ошибка %1)</translation>
+    </message>
+</context>
+<context>
     <name>SpeechRecognizer</name>
     <message>
         <source>Speech recognition: %1</source>

@@ -1,8 +1,8 @@
 #pragma once
 // A recording device for unit tests: the test pushes sound as if it had been captured, and it
 // is handed on in whole blocks of the size asked for, as a real device does.
-#include "platform/audio_input.h"
-#include "platform/block_gatherer.h"
+#include "audio_input.h"
+#include "block_gatherer.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 // A clock for unit tests: shows the time the test sets and counts how often it was read.
-#include "platform/clock.h"
+#include "clock.h"
 
 class FakeClock : public Clock {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 // An HTTP client for unit tests: it keeps every request and answers only when the test says so,
 // the way a real reply arrives later from the event loop.
-#include "platform/http_client.h"
+#include "http_client.h"
 
 #include <cstddef>
 #include <utility>

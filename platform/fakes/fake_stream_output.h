@@ -1,7 +1,7 @@
 #pragma once
 // A stream output for unit tests: no thread; the test pulls the bytes itself. The record is
 // shared, so a test can still read it after the component that owned the fake is gone.
-#include "platform/stream_output.h"
+#include "stream_output.h"
 
 #include <algorithm>
 #include <memory>

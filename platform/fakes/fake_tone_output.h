@@ -1,7 +1,7 @@
 #pragma once
 // A tone output for unit tests: records every buffer it is asked to play. The record is shared,
 // so a test can still read it after the component that owned the fake is gone.
-#include "platform/tone_output.h"
+#include "tone_output.h"
 
 #include <memory>
 #include <vector>

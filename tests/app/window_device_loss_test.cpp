@@ -5,7 +5,7 @@
 #include "TDTMF.h"
 #include "Unit1.h"
 #include "event_loop.h"
-#include "platform/audio_devices.h"
+#include "audio_devices.h"
 #include "sound_server.h"
 
 #include <gtest/gtest.h>

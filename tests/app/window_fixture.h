@@ -5,9 +5,9 @@
 #include "TDTMF.h"
 #include "GraphicsM.h"
 #include "Unit1.h"
-#include "platform/fakes/fake_audio_input.h"
-#include "platform/fakes/fake_stream_output.h"
-#include "platform/fakes/fake_tone_output.h"
+#include "fake_audio_input.h"
+#include "fake_stream_output.h"
+#include "fake_tone_output.h"
 
 #include <gtest/gtest.h>
 

@@ -23,23 +23,30 @@ TEST(CliAudio, ListenStopsCleanlyOnCtrlC)
     EXPECT_TRUE(p.readAllStandardOutput().contains("level ")) << "no level line in 2.5 s";
 }
 
-// Keys played into the null sink come back through its monitor, the default recording device.
+// Keys played into the null sink come back through its monitor, the default recording device;
+// the receiver and the window analyser's rule both hear each press once.
 TEST(CliAudio, ListenPrintsEachKeyPressOnce)
 {
     std::string wav = tempDir() + "/listen-keys.wav";
     writeSound(wav, dtmfSequence("19#", 150, 250, 44100), 44100, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    QProcess listen;
-    listen.start(QString::fromUtf8(DTMFSCOPE_CLI), {"listen", "--seconds", "5"});
-    ASSERT_TRUE(listen.waitForStarted());
-    QThread::msleep(1000);
-    ASSERT_EQ(QProcess::execute("paplay", {QString::fromStdString(wav)}), 0);
-    ASSERT_TRUE(listen.waitForFinished(20000));
-    EXPECT_EQ(listen.exitCode(), 0) << listen.readAllStandardError().toStdString();
-    QStringList keys;
-    for (const QString& line :
-         QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
-        keys << line.section(' ', 1, 1);
-    EXPECT_EQ(keys.join(""), "19#");
+    for (const QStringList& mode : {QStringList{}, QStringList{"--analyser"}}) {
+        SCOPED_TRACE(mode.join(" ").toStdString());
+        QProcess listen;
+        listen.start(QString::fromUtf8(DTMFSCOPE_CLI), QStringList{"listen", "--seconds", "5"} + mode);
+        ASSERT_TRUE(listen.waitForStarted());
+        QThread::msleep(1000);
+        ASSERT_EQ(QProcess::execute("paplay", {QString::fromStdString(wav)}), 0);
+        ASSERT_TRUE(listen.waitForFinished(20000));
+        EXPECT_EQ(listen.exitCode(), 0) << listen.readAllStandardError().toStdString();
+        QStringList keys;
+        for (const QString& line :
+             QString::fromUtf8(listen.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(QRegularExpression(R"(^\d+\.\d{3} [0-9A-D*#]$)").match(line).hasMatch())
+                << line.toStdString();
+            keys << line.section(' ', 1, 1);
+        }
+        EXPECT_EQ(keys.join(""), "19#");
+    }
 }
 
 // send plays through the default output; listen, on its monitor, hears the same keys.

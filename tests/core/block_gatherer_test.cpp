@@ -1,5 +1,5 @@
 // Cutting the captured stream into blocks: nothing lost, nothing repeated, whatever the pieces.
-#include "platform/block_gatherer.h"
+#include "block_gatherer.h"
 
 #include <gtest/gtest.h>
 

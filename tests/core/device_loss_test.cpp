@@ -3,9 +3,9 @@
 // quietly every ReconnectIntervalMs, and its return is reported.
 #include "TDTMF.h"
 #include "event_loop.h"
-#include "platform/fakes/fake_audio_input.h"
-#include "platform/fakes/fake_stream_output.h"
-#include "platform/fakes/fake_tone_output.h"
+#include "fake_audio_input.h"
+#include "fake_stream_output.h"
+#include "fake_tone_output.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "event_loop.h"
 #include "sound_server.h"
 #include "capture_format.h"
-#include "platform/pulse_stream.h"
+#include "pulse_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "TDTMF.h"
 #include "core_fixture.h"
 #include "event_loop.h"
-#include "platform/fakes/fake_audio_input.h"
+#include "fake_audio_input.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "hex_dump.h"
 #include "spectrum.h"
 #include "wav_reader.h"
-#include "platform/fakes/fake_audio_input.h"
+#include "fake_audio_input.h"
 #include "signal_files.h"
 
 #include <gtest/gtest.h>

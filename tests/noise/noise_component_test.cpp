@@ -2,7 +2,7 @@
 #include "TDTMF.h"
 #include "noise_stats.h"
 #include "number_format.h"
-#include "platform/fakes/fake_audio_input.h"
+#include "fake_audio_input.h"
 
 #include <gtest/gtest.h>
 

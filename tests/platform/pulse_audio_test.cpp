@@ -1,14 +1,15 @@
 // The PulseAudio devices on the private server's null sinks: lists and choice by name, and
 // capture and playback through a server that is killed and started again.
 #include "event_loop.h"
-#include "platform/audio_devices.h"
-#include "platform/pulse_audio.h"
-#include "platform/qt_audio_input.h"
+#include "audio_devices.h"
+#include "pulse_audio.h"
+#include "qt_audio_input.h"
 #include "sound_server.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -82,6 +83,40 @@ TEST(AudioDeviceChoice, NameOrDescriptionExactFirstThenAnyCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindAudioDevice(devices, c.wanted), c.index) << c.wanted;
+}
+
+// Qt Multimedia's capture hands on whole blocks on a thread of its own: they keep coming while
+// the main thread runs no events, and none comes after close(). (Before the server is killed
+// below: Qt's backend does not find a restarted server again.)
+TEST(QtAudio, CaptureGoesOnWhileTheMainThreadIsBusy)
+{
+    REQUIRE_SERVER();
+    QtAudioInput in;
+    in.setFormat({44100, 2048, 4410});
+    EXPECT_TRUE(in.deliversOnOwnThread());
+    std::atomic<std::size_t> samples{0};
+    std::atomic<bool> onMain{false}, partBlock{false};
+    QThread* const main = QThread::currentThread();
+    QStringList errors;
+    ASSERT_TRUE(in.open(
+        [&](const std::int16_t*, std::size_t n) {
+            onMain = onMain || QThread::currentThread() == main;
+            partBlock = partBlock || n != 2048;
+            samples += n;
+        },
+        [&](const QString& m) { errors << m; }));
+    ASSERT_TRUE(waitUntil([&] { return samples > 0; }, 5000));
+    const std::size_t before = samples;
+    QThread::msleep(1000);
+    EXPECT_GT(samples - before, std::size_t(44100 * 0.8)) << "samples while the main thread was busy";
+    in.close();
+    EXPECT_FALSE(in.isOpen());
+    const std::size_t atClose = samples;
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(samples.load(), atClose) << "a block after close()";
+    EXPECT_FALSE(onMain);
+    EXPECT_FALSE(partBlock);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(" | ").toStdString();
 }
 
 TEST(PulseAudio, ListsTheNullSinkAndItsMicrophoneAsDefaults)

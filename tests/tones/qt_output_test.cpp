@@ -3,8 +3,8 @@
 #include "audio_check.h"
 #include "event_loop.h"
 
-#include "platform/qt_stream_output.h"
-#include "platform/qt_tone_output.h"
+#include "qt_stream_output.h"
+#include "qt_tone_output.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +80,79 @@ TEST(QtToneOutput, PlaysOneBufferAtATime)
     EXPECT_TRUE(out.play(22050, 8, {})); // nothing to play: only stops
     EXPECT_FALSE(out.isOpen());
     EXPECT_FALSE(out.play(22050, 12, tone));
+}
+
+namespace {
+
+// A 1 kHz buffer of `ms` milliseconds, 8-bit at 22050 Hz, as the key sender plays them.
+std::vector<std::uint8_t> Beep(int ms)
+{
+    std::vector<std::uint8_t> tone(std::size_t(22050 * ms / 1000));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = std::uint8_t(128 + std::lround(90 * std::sin(2 * M_PI * 1000 * double(i) / 22050)));
+    return tone;
+}
+
+// The loud stretches of an 8-bit 44100 Hz capture at least `shortestMs` long, in milliseconds
+// (first, last); quiet gaps shorter than 30 ms belong to the stretch. (PipeWire's null sink now
+// and then drops or repeats one period of about 23 ms.)
+std::vector<std::pair<int, int>> LoudStretches(const QByteArray& data, int shortestMs)
+{
+    std::vector<std::pair<int, int>> stretches;
+    int last = -100000;
+    for (int i = 0; i < data.size(); ++i) {
+        if (std::abs(int(std::uint8_t(data[i])) - 128) < 40)
+            continue;
+        if (i - last > 1323)
+            stretches.push_back({i, i});
+        stretches.back().second = i;
+        last = i;
+    }
+    std::vector<std::pair<int, int>> ms;
+    for (const auto& s : stretches)
+        if ((s.second - s.first) / 44 >= shortestMs)
+            ms.push_back({s.first / 44, s.second / 44});
+    return ms;
+}
+
+} // namespace
+
+// What is heard: each buffer whole and once, silence between them, and none of a buffer after
+// stop().
+TEST(QtToneOutput, EachBufferSoundsOnceAndStopSilencesAtOnce)
+{
+    SKIP_WITHOUT_AUDIO();
+    Recorder recorder;
+    ASSERT_TRUE(recorder.ok());
+    waitUntil([] { return false; }, 300);
+    QtToneOutput out;
+    for (int key = 0; key < 3; ++key) { // keys 100 ms long, one per 310 ms slot
+        ASSERT_TRUE(out.play(22050, 8, Beep(100)));
+        waitUntil([] { return false; }, 310);
+    }
+    ASSERT_TRUE(out.play(22050, 8, Beep(2000)));
+    waitUntil([] { return false; }, 200);
+    out.stop();
+    EXPECT_FALSE(out.isOpen());
+    waitUntil([] { return false; }, 600);
+
+    const auto heard = LoudStretches(recorder.data(), 40);
+    std::string said;
+    for (const auto& h : heard)
+        said += " " + std::to_string(h.first) + "-" + std::to_string(h.second);
+    ASSERT_EQ(heard.size(), 4u) << "three keys and the stopped buffer; heard (ms):" << said;
+    for (int key = 0; key < 3; ++key) {
+        SCOPED_TRACE(key);
+        EXPECT_NEAR(heard[key].second - heard[key].first, 100, 40); // a server period either way
+        // Each buffer starts up to the queue late (the first of a stream sooner, one behind a
+        // thread that waited for the processor later): the spacing holds within that.
+        if (key > 0) {
+            EXPECT_NEAR(heard[key].first - heard[key - 1].first, 310, QtToneOutput::QueuedMs + 20)
+                << "the keys' spacing";
+        }
+    }
+    EXPECT_LT(heard[3].second - heard[3].first, 200 + QtToneOutput::QueuedMs + 60)
+        << "the stopped buffer went on sounding";
 }
 
 namespace {

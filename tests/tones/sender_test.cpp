@@ -3,8 +3,8 @@
 #include "dtmf_keys.h"
 #include "tone_synth.h"
 
-#include "platform/fakes/fake_audio_input.h"
-#include "platform/fakes/fake_tone_output.h"
+#include "fake_audio_input.h"
+#include "fake_tone_output.h"
 
 #include <gtest/gtest.h>
 

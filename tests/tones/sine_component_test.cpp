@@ -3,8 +3,8 @@
 #include "TDTMF.h"
 #include "sine_fill.h"
 
-#include "platform/fakes/fake_audio_input.h"
-#include "platform/fakes/fake_stream_output.h"
+#include "fake_audio_input.h"
+#include "fake_stream_output.h"
 
 #include <gtest/gtest.h>
 

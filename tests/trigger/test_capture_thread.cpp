@@ -4,8 +4,8 @@
 #include "test_signals.h"
 #include "TDTMF.h"
 #include "event_loop.h"
-#include "platform/fakes/fake_audio_input.h"
-#include "platform/fakes/fake_clock.h"
+#include "fake_audio_input.h"
+#include "fake_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +162,59 @@ TEST_F(CaptureThread, BlocksBeforeADeviceLossAreAllReported)
     EXPECT_EQ(log.back(), "tone") << "the loss's level 0 comes after the blocks from before it";
     EXPECT_EQ(sound.size(), second.size() / CaptureBlockSize * CaptureBlockSize);
     EXPECT_FALSE(offThread);
+}
+
+} // namespace
+
+namespace {
+
+// Each block once more as one value, after its BlockCaptured, GetTone and Key, with the same
+// samples and the same key; on the window's thread.
+TEST_F(CaptureThread, EachBlockIsAlsoToldAsOneValueAfterItsEvents)
+{
+    std::vector<std::string> seq;
+    std::vector<std::vector<std::uint8_t>> captured, analysed;
+    bool offGui = false;
+    QThread* gui = QThread::currentThread();
+    QObject::connect(dtmf.get(), &TDTMF::BlockCaptured, [&](TDTMF*, const std::uint8_t* d, std::size_t n) {
+        seq.push_back("block");
+        captured.emplace_back(d, d + n);
+    });
+    QObject::connect(dtmf.get(), &TDTMF::Key, [&](TDTMF*, const QString& key, double, double, double, double) {
+        seq.push_back("key " + key.toStdString());
+    });
+    QObject::connect(dtmf.get(), &TDTMF::BlockAnalysed, [&](TDTMF*, const TAnalysedBlock& b) {
+        offGui |= QThread::currentThread() != gui;
+        seq.push_back(b.peaks.keyText.empty() ? "analysed" : "analysed " + b.peaks.keyText);
+        analysed.emplace_back(b.data, b.data + b.count);
+        EXPECT_EQ(b.level, dtmf->analysis().LevelPercent);
+    });
+    // Key 5 for half a second, then half a second of quiet.
+    std::vector<std::int16_t> stream =
+        test_signals::ToPcm16(test_signals::SumOfSines({{770, 9000}, {1336, 9000}}, 22050));
+    stream.resize(44100, 0);
+    std::thread device([&] { input->feedSamples(stream); });
+    device.join();
+    waitUntil([] { return false; }, 100);
+    ASSERT_FALSE(analysed.empty());
+    EXPECT_EQ(analysed, captured);
+    EXPECT_FALSE(offGui);
+
+    // block, then the key when there is one, then the value with that key.
+    std::size_t keyed = 0;
+    for (std::size_t i = 0; i < seq.size();) {
+        ASSERT_EQ(seq[i], "block") << i;
+        std::string key;
+        if (i + 1 < seq.size() && seq[i + 1].rfind("key ", 0) == 0) {
+            key = seq[i + 1].substr(4);
+            ++i;
+            ++keyed;
+        }
+        ASSERT_LT(i + 1, seq.size());
+        EXPECT_EQ(seq[i + 1], key.empty() ? "analysed" : "analysed " + key) << i;
+        i += 2;
+    }
+    EXPECT_GT(keyed, 0u) << "no block held the key";
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "event_loop.h"
 #include "process_memory.h"
-#include "platform/qt_http_client.h"
+#include "qt_http_client.h"
 #include "speech_recognizer.h"
 
 #include <QElapsedTimer>

@@ -35,8 +35,16 @@ QString MissingSoundServer()
     return {};
 }
 
+// The sound devices a test runs on: PulseAudio's own library (what the program uses where it is
+// there) and Qt Multimedia's (the fallback elsewhere).
+struct DeviceSet {
+    const char* name;
+    Devices (*make)();
+};
+const DeviceSet DeviceSets[] = {{"System", &Devices::system}, {"QtMultimedia", &Devices::qtMultimedia}};
+
 // Recordings go to the folder the program runs in: each test runs in a folder of its own.
-class LiveRecording : public ::testing::Test {
+class LiveRecording : public ::testing::TestWithParam<DeviceSet> {
 protected:
     void SetUp() override
     {
@@ -56,7 +64,7 @@ protected:
     QString oldCwd;
 };
 
-TEST_F(LiveRecording, ALoudPassageLeavesADatedWav)
+TEST_P(LiveRecording, ALoudPassageLeavesADatedWav)
 {
 
     { // one second of 1 kHz at about 70 % of full scale, as an 8-bit WAV
@@ -69,7 +77,7 @@ TEST_F(LiveRecording, ALoudPassageLeavesADatedWav)
     }
 
     {
-        TDTMF dtmf(nullptr); // the real Qt devices
+        TDTMF dtmf(nullptr, GetParam().make());
         dtmf.setTriggerOff_Time_ms(500);
         dtmf.setTriggerOff_Record_Sound(true);
         std::vector<bool> trigger;
@@ -111,7 +119,7 @@ TEST_F(LiveRecording, ALoudPassageLeavesADatedWav)
 
 // The window's thread is blocked for 10 s while a passage plays: capture does not wait for it,
 // so the passage is recorded whole, and the events follow on the window's thread.
-TEST_F(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
+TEST_P(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
 {
 
     constexpr int toneSamples = 2 * 44100; // two seconds of 1 kHz at about 70 % of full scale
@@ -129,7 +137,7 @@ TEST_F(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
     QStringList failures;
     bool offThread = false;
     {
-        TDTMF dtmf(nullptr);
+        TDTMF dtmf(nullptr, GetParam().make());
         dtmf.setTriggerOff_Time_ms(500);
         dtmf.setTriggerOff_Record_Sound(true);
         QThread* gui = QThread::currentThread();
@@ -178,5 +186,8 @@ TEST_F(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
         widestGap = std::max(widestGap, loud[i] - loud[i - 1]);
     EXPECT_LT(widestGap, 441) << "a piece of the tone is missing";
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, LiveRecording, ::testing::ValuesIn(DeviceSets),
+                         [](const ::testing::TestParamInfo<DeviceSet>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,9 +3,9 @@
 // trigger, recording, recognition and failure event written to a log.
 #include "test_signals.h"
 #include "TDTMF.h"
-#include "platform/fakes/fake_audio_input.h"
-#include "platform/fakes/fake_clock.h"
-#include "platform/fakes/fake_http_client.h"
+#include "fake_audio_input.h"
+#include "fake_clock.h"
+#include "fake_http_client.h"
 
 #include <gtest/gtest.h>
 
