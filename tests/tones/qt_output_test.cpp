@@ -10,9 +10,11 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #define SKIP_WITHOUT_AUDIO()                                                                                 \
     do {                                                                                                     \
@@ -160,15 +162,18 @@ namespace {
 struct Steadiness {
     int windows = 0; // 50 ms windows after the tone began
     int quiet = 0;   // of them without the tone
-    double frequency = 0;
+    double frequency = 0; // the median of the windows' own frequencies
 };
 
 // Looks at the capture between the first and the last loud sample, less the edges: every 50 ms
-// window must carry the tone.
+// window must carry the tone. Each window measures its frequency from its first to its last
+// upward zero crossing; the median of them stands for the tone, so that a piece the test's own
+// capture missed (a window with a seam in it) cannot pull it off.
 Steadiness Measure(const QByteArray& data)
 {
     Steadiness m;
-    auto loud = [&](int i) { return std::abs(int(std::uint8_t(data[i])) - 128) >= 40; };
+    auto value = [&](int i) { return int(std::uint8_t(data[i])) - 128; };
+    auto loud = [&](int i) { return std::abs(value(i)) >= 40; };
     int start = 0, end = int(data.size());
     while (start < end && !loud(start))
         ++start;
@@ -177,22 +182,32 @@ Steadiness Measure(const QByteArray& data)
     start += 4410; // let the stream settle
     end -= 2205;
     const int window = 2205;
-    int crossings = 0, last = start;
+    std::vector<double> frequencies;
     for (int w = start; w + window <= end; w += window) {
         double sumSq = 0;
+        double first = -1, last = -1;
+        int crossings = 0;
         for (int i = w; i < w + window; ++i) {
-            const int v = int(std::uint8_t(data[i])) - 128;
+            const int v = value(i);
             sumSq += double(v) * v;
-            if (i > start && int(std::uint8_t(data[i - 1])) - 128 < 0 && v >= 0)
+            if (i > w && value(i - 1) < 0 && v >= 0) {
+                const double at = i - 1 + double(-value(i - 1)) / (v - value(i - 1));
+                if (first < 0)
+                    first = at;
+                last = at;
                 ++crossings;
+            }
         }
         ++m.windows;
         if (std::sqrt(sumSq / window) < 40)
             ++m.quiet;
-        last = w + window;
+        if (crossings >= 2)
+            frequencies.push_back((crossings - 1) / ((last - first) / 44100));
     }
-    if (last > start)
-        m.frequency = crossings / (double(last - start) / 44100);
+    if (!frequencies.empty()) {
+        std::nth_element(frequencies.begin(), frequencies.begin() + frequencies.size() / 2, frequencies.end());
+        m.frequency = frequencies[frequencies.size() / 2];
+    }
     return m;
 }
 
