@@ -28,7 +28,7 @@ namespace {
 using namespace window_bench;
 
 struct Figures {
-    double loadMs = 0, maxStallMs = 0, firstPaintMs = 0, quietTickMs = 0, rawReadMs = 0;
+    double loadMs = 0, maxStallMs = 0, firstPaintMs = 0, quietTickMs = 0;
     double peakMb = 0, baseMb = 0, afterMb = 0;
     std::size_t samples = 0;
 } fig;
@@ -81,30 +81,19 @@ void BM_LoadAnHourInTheOscillogram(benchmark::State& state)
 }
 BENCHMARK(BM_LoadAnHourInTheOscillogram)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ReadTheFileRaw(benchmark::State& state)
-{
-    for (auto _ : state) {
-        fig.rawReadMs = ReadRawMs();
-        state.SetIterationTime(fig.rawReadMs / 1000);
-    }
-}
 BENCHMARK(BM_ReadTheFileRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Prepare(argc, argv);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv);
 
     const double goalMb = 8.0 * double(fig.samples) / (1024 * 1024) + 150;
     std::printf("\n%d s of 44.1 kHz 16-bit sound (%zu samples) loaded in oscillogram mode:\n", seconds,
                 fig.samples);
     std::printf("  load                     %8.1f ms  (%.1f x reading the file raw, %.1f ms)\n", fig.loadMs,
-                fig.rawReadMs > 0 ? fig.loadMs / fig.rawReadMs : 0.0, fig.rawReadMs);
+                rawReadMs > 0 ? fig.loadMs / rawReadMs : 0.0, rawReadMs);
     std::printf("  longest event-loop wait  %8.1f ms  (goal 100 ms)\n", fig.maxStallMs);
     std::printf("  first full paint         %8.1f ms  (goal 50 ms)\n", fig.firstPaintMs);
     std::printf("  tick without new data    %8.3f ms  (goal 1 ms)\n", fig.quietTickMs);

@@ -32,7 +32,7 @@ namespace {
 using namespace window_bench;
 
 struct Figures {
-    double loadMs = 0, firstPictureMs = 0, wholeMs = 0, maxStallMs = 0, rawReadMs = 0;
+    double loadMs = 0, firstPictureMs = 0, wholeMs = 0, maxStallMs = 0;
     double zoomDrawMs = 0, zoomDetailMs = 0, scrollDrawMs = 0, scrollDetailMs = 0, zoomStallMs = 0;
     double peakMb = 0, baseMb = 0, tilesMb = 0, libraryMs = 0;
     int plotWidth = 0;
@@ -130,29 +130,18 @@ void BM_TheLibraryAlone(benchmark::State& state)
 }
 BENCHMARK(BM_TheLibraryAlone)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ReadTheFileRaw(benchmark::State& state)
-{
-    for (auto _ : state) {
-        fig.rawReadMs = ReadRawMs();
-        state.SetIterationTime(fig.rawReadMs / 1000);
-    }
-}
 BENCHMARK(BM_ReadTheFileRaw)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    Prepare(argc, argv);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunBenchmarks(argc, argv);
 
     std::printf("\n%d s of 44.1 kHz 16-bit sound in the spectrogram mode:\n", seconds);
     std::printf("  load (\"load signal\")        %8.1f ms  (the component's own load; reading the file raw: "
                 "%.1f ms)\n",
-                fig.loadMs, fig.rawReadMs);
+                fig.loadMs, rawReadMs);
     std::printf("  first picture after load    %8.1f ms  (goal 300 ms)\n", fig.firstPictureMs);
     std::printf(
         "  whole file, every sample    %8.1f ms  (goal 1500 ms; %.2f x the library alone on one thread, "

@@ -8,6 +8,9 @@
 #include "wav_builder.h"
 #include "fake_audio_input.h"
 
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QCoreApplication>
@@ -119,6 +122,28 @@ inline double ReadRawMs()
     }
     std::fclose(f);
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// The yardstick as a benchmark; each program registers it where it wants it in its order (last,
+// so that the window reads the file first from a cold cache as a user's window would).
+inline double rawReadMs = 0;
+inline void BM_ReadTheFileRaw(benchmark::State& state)
+{
+    for (auto _ : state) {
+        rawReadMs = ReadRawMs();
+        state.SetIterationTime(rawReadMs / 1000);
+    }
+}
+
+// Prepares the sound file, makes the application and runs the benchmarks chosen on the command
+// line; the figures are printed by the caller afterwards.
+inline void RunBenchmarks(int argc, char** argv)
+{
+    Prepare(argc, argv);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
 }
 
 } // namespace window_bench
