@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace window_test;
 
@@ -123,22 +124,28 @@ protected:
             20000));
         QCoreApplication::processEvents();
     }
+    // Writes SECONDS of 16-bit sound to NAME in the test's folder and loads it in the spectrogram
+    // mode of a shown window.
+    void ShowFile(const char* name, int seconds, const std::function<double(std::uint32_t)>& sample)
+    {
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), seconds, sample);
+        form->show();
+        form->rb4->setChecked(true);
+        Load(path);
+    }
     QTemporaryDir dir;
 };
 
 TEST_F(WindowFileSpectrogramTest, AFileIsDrawnWholeFromItsOwnSamplesAndTheHintTellsTheLevel)
 {
-    ASSERT_TRUE(dir.isValid());
     // 1000 Hz at -50 dBFS for a second, then 3000 Hz: a tone an 8-bit reading would lose.
-    const QString path = dir.filePath(QStringLiteral("tones.wav"));
     const double a = 32768 * std::pow(10.0, -50 / 20.0);
-    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), 3, [a](std::uint32_t i) {
+    ASSERT_NO_FATAL_FAILURE(ShowFile("tones.wav", 3, [a](std::uint32_t i) {
         return a * std::sin(2 * M_PI * (i < 44100 ? 1000 : 3000) * i / 44100.0);
-    });
-    form->show();
-    form->rb4->setChecked(true);
+    }));
     SpectrogramView* view = form->Spectrogram;
-    Load(path);
     TGraphM* g = form->Graph;
     EXPECT_EQ(g->MinXValue(), 0);
     EXPECT_DOUBLE_EQ(g->MaxXValue(), 3.0);
@@ -175,13 +182,8 @@ TEST_F(WindowFileSpectrogramTest, AZoomOfThePictureDoesNotCarryIntoTheOscillogra
 {
     // A box of seconds and hertz means nothing in samples and levels: the oscillogram that comes
     // back shows the file whole, not an empty corner of it.
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("tone.wav"));
-    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), 3,
-                           [](std::uint32_t i) { return 8000 * std::sin(2 * M_PI * 1000 * i / 44100.0); });
-    form->show();
-    form->rb4->setChecked(true);
-    Load(path);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowFile("tone.wav", 3, [](std::uint32_t i) { return 8000 * std::sin(2 * M_PI * 1000 * i / 44100.0); }));
     TGraphM* g = form->Graph;
     QImage img(g->size(), QImage::Format_RGB32);
     g->PaintTo(img);
@@ -203,15 +205,10 @@ TEST_F(WindowFileSpectrogramTest, AZoomOfThePictureDoesNotCarryIntoTheOscillogra
 
 TEST_F(WindowFileSpectrogramTest, ExportsWriteThePictureAndTheTableAndACancelledOneLeavesNoFile)
 {
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("long.wav"));
     // Ten minutes: long enough that the export is still computing when it is cancelled.
-    test_wav::WriteLongWav(QFile::encodeName(path).toStdString(), 600,
-                           [](std::uint32_t i) { return 3000 * std::sin(2 * M_PI * 697 * i / 44100.0); });
-    form->show();
-    form->rb4->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(
+        ShowFile("long.wav", 600, [](std::uint32_t i) { return 3000 * std::sin(2 * M_PI * 697 * i / 44100.0); }));
     SpectrogramView* view = form->Spectrogram;
-    Load(path);
     QSignalSpy exported(view, &SpectrogramView::Exported);
 
     const QString cancelled = dir.filePath(QStringLiteral("cancelled.csv"));
