@@ -419,3 +419,30 @@ TEST(DtmfReceiver, NoKeysInsideADenseOrchestra)
         EXPECT_EQ(Pressed(Receive(line, 8820)), "");
     }
 }
+
+// A key in noise 6 dB above its tones is a key; the same noise as drum strikes, every 12 ms
+// and dying away in a few, is no noise: the pair is then two notes in a drummed tune, and
+// nothing tells them from a key but that the rest comes and goes.
+TEST(DtmfReceiver, NoiseMustBeSteadyToExcuseWhatIsNotTheTones)
+{
+    const int rate = 8000;
+    const std::string keys = "159#";
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        const Signal clean{.rate = rate, .seed = seed};
+        Signal noisy = clean;
+        noisy.snrDb = -6;
+        const std::vector<float> tones = Keys(keys, clean), steady = Keys(keys, noisy);
+        EXPECT_EQ(Pressed(Receive(steady, rate)), keys);
+
+        // The same noise samples under a strike's envelope, scaled back to the same power.
+        const auto strike = [&](std::size_t i) { return std::exp(-double(i % 96) / 16); };
+        double power = 0;
+        for (std::size_t i = 0; i < 96; ++i)
+            power += strike(i) * strike(i) / 96;
+        std::vector<float> drummed(tones.size());
+        for (std::size_t i = 0; i < tones.size(); ++i)
+            drummed[i] = tones[i] + float((steady[i] - tones[i]) * strike(i) / std::sqrt(power));
+        EXPECT_EQ(Pressed(Receive(drummed, rate)), "");
+    }
+}

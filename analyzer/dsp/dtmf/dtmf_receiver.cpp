@@ -29,6 +29,8 @@ constexpr double HalfDb = 15;               // a partial at half a tone: below t
 constexpr double HalfOverNoise = 8;         // and weaker than this times the noise is noise
 constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
 constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
+constexpr double NoiseSwing = 1.5;          // the rest's sub-block energies vary at most this times noise's
+constexpr double SteadyBelowShare = 0.4;    // when the tones hold less than this share of the span
 constexpr double SmearHz = 200;             // a codec's smear of a tone: within one over its 5 ms sub-frame
 constexpr double SmearDb = 6;               // is allowed this much more than other sound
 constexpr double SmearShare = 0.75;         // when the tones hold at least this share of the span
@@ -656,7 +658,7 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
     const auto allows = [&](float bin) {
         if (bin <= limit)
             return true;
-        if (floorRead || bin > float(OtherOverNoise) * hit.rest)
+        if (floorRead || bin > float(OtherOverNoise) * hit.rest || !restIsSteady(span, hit))
             return false;
         std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
         const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
@@ -678,6 +680,31 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
             sums[k] -= 2 * (c * turns[i][k] * envelope[i][k]).real();
     }
     return allows(LargestBin(sums, 2));
+}
+
+bool DtmfDecision::restIsSteady(const DtmfSubBlock* span, const Hit& hit) const
+{
+    // Where the tones hold much of the span, their own level steps (a codec's frames) are most
+    // of what varies, and the rest, read by taking them off, is too rough to judge.
+    if (hit.share >= float(SteadyBelowShare))
+        return true;
+    // A sub-block's energy less its two tones' (a tone of amplitude A gives |X| = A L / 2 in
+    // its probe and holds A^2 L / 2 of energy).
+    const std::size_t row = std::size_t(hit.row), column = std::size_t(hit.column + 4);
+    double rest[Span], mean = 0;
+    for (int k = 0; k < Span; ++k) {
+        const DtmfSubBlock& b = span[k];
+        const double tones = double(b.re[row]) * b.re[row] + double(b.im[row]) * b.im[row] +
+                             double(b.re[column]) * b.re[column] + double(b.im[column]) * b.im[column];
+        rest[k] = std::max(0.0, b.energy - 2 * tones / length_);
+        mean += rest[k];
+    }
+    mean /= Span;
+    double variance = 0;
+    for (const double r : rest)
+        variance += (r - mean) * (r - mean);
+    // White noise's energy over L samples strays from its mean by sqrt(2 / L) of it.
+    return std::sqrt(variance / Span) <= NoiseSwing * std::sqrt(2.0 / length_) * mean;
 }
 
 float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const

@@ -41,12 +41,17 @@
 //     energy. Noise beyond that (6 dB above the tones, the most a key must stand, and 1 dB to
 //     spare) is more than a key is promised to stand, and sound that fills the band as noise
 //     does without being noise (an orchestra on a telephone line) then gets no allowance. The
-//     same cap holds for the detector's allowances. A codec also gets a tone's level and
-//     phase wrong per sub-frame (5 ms in AMR, G.729 and GSM), which spreads the tone over
-//     200 Hz either side of it: when the tones hold at least 3/4 of the span's energy (keys
-//     through a codec, even after noise 10 dB down), bins within 200 Hz of a tone may be
-//     6 dB stronger; below that share the rest is other sound, and a note next to a tone is
-//     what the verifier is there to see;
+//     same cap holds for the detector's allowances. Noise is also steady: the energy of
+//     white noise over a sub-block of L samples strays from its mean by sqrt(2 / L) of it,
+//     while drums, plucked and bowed notes and syllables come and go within 25 ms: when the
+//     tones hold less than 40 % of the span, a rest whose sub-block energies (the tones'
+//     taken off) stray by more than 1.5 times that gets no allowance either (above 40 % the
+//     tones' own level steps through a codec are most of what varies). A codec also gets a
+//     tone's level and phase wrong per sub-frame (5 ms in AMR, G.729 and GSM), which spreads
+//     the tone over 200 Hz either side of it: when the tones hold at least 3/4 of the span's
+//     energy (keys through a codec, even after noise 10 dB down), bins within 200 Hz of a
+//     tone may be 6 dB stronger; below that share the rest is other sound, and a note next
+//     to a tone is what the verifier is there to see;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
 //     it; once reported, it ends when its pair has been silent in 8 of the last 10 sub-blocks
 //     (25 ms), another key comes, or spans fail for 50 ms: breaks of 20 ms (a packet or codec
@@ -165,6 +170,9 @@ private:
     // A tone's energy over the span with its own offset undone, or, for a harmonic or a half,
     // with `times` the offset of its tone and the span tapered.
     Tone measure(const Aligned& a, int probe, const Tone* tone = nullptr, float times = 1) const;
+    // Whether what is not the hit's two tones keeps its energy from sub-block to sub-block as
+    // noise does.
+    bool restIsSteady(const DtmfSubBlock* span, const Hit& hit) const;
     float pairAmplitude(const DtmfSubBlock& b) const;
     void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
     void endRun(std::vector<DtmfEvent>& events);
