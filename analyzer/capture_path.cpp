@@ -130,11 +130,13 @@ void CapturePath::takeSamples(const std::int16_t* samples, std::size_t count, bo
 void CapturePath::recordBlock(const std::uint8_t* data, std::size_t count, CaptureEvents& events)
 {
     record(data, count, settings(), events);
+    told_ = trigger_;
 }
 
 void CapturePath::stepTrigger(int level, CaptureEvents& events)
 {
     step(level, settings(), events);
+    told_ = trigger_;
 }
 
 void CapturePath::honourForget()
@@ -265,11 +267,12 @@ bool CapturePath::finishRecording(CaptureEvents& events)
 void CapturePath::finishOpenRecording(CaptureEvents& events)
 {
     TriggerState& t = trigger_;
-    if (!t.RecordingOpen)
-        return;
-    t.TriggerOn = false;
-    t.RecordingOpen = false;
-    finishRecording(events);
+    if (t.RecordingOpen) {
+        t.TriggerOn = false;
+        t.RecordingOpen = false;
+        finishRecording(events);
+    }
+    told_ = trigger_;
 }
 
 void CapturePath::fail(CaptureEvents& events, const QString& message)

@@ -22,6 +22,7 @@
 // trigger-on writes them first. The file thus begins up to 0.2 s before the passage.
 #include "analysis_state.h"
 #include "trigger_recorder.h"
+#include "trigger_state.h"
 
 #include <QString>
 
@@ -111,7 +112,11 @@ public:
     void finishOpenRecording(CaptureEvents& events);
     // The level the next sound-paced step uses (0 when the device is lost).
     void setLevel(int level) { level_ = level; }
-    const TriggerState& trigger() const { return trigger_; }
+
+    // The component's thread: the trigger as the events raised there so far leave it (the
+    // batches taken, and the blocks and steps handled on that thread).
+    const TriggerState& trigger() const { return told_; }
+    void batchTaken(const CaptureBatch& batch) { told_ = batch.trigger; }
 
 private:
     Settings settings() const;
@@ -128,7 +133,8 @@ private:
     Settings settings_;
     bool forgetPreRoll_ = false;
 
-    TriggerState trigger_;
+    TriggerState trigger_; // the thread that runs the trigger
+    TriggerState told_;    // the component's thread
     TriggerRecorder recorder_;
     int level_ = 0;
 
