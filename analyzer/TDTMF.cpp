@@ -43,10 +43,11 @@ TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> sta
                                                     q(t[6]), bits);
              }),
       capture_(std::make_unique<CapturePath>(devices_.clock.get())),
-      recognizer_(devices_.http.get(), Reports(), [this](const RecognitionReply& r) {
-          emit TriggerOffGSA(this, QString::fromStdString(r.fullAnswer), QString::fromStdString(r.flag),
-                             QString::fromStdString(r.text), r.accuracy);
-      })
+      recognizer_(devices_.http.get(), Reports(),
+                  [this](const RecognitionReply& r) {
+                      emit TriggerOffGSA(this, QString::fromStdString(r.fullAnswer), QString::fromStdString(r.flag),
+                                         QString::fromStdString(r.text), r.accuracy);
+                  })
 {
     fftPoint_ = BlockSettings{}.fftSize;
     fftWindow_ = dB_0;
