@@ -20,8 +20,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <atomic>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -319,9 +317,4 @@ private:
     std::unique_ptr<CapturePath> capture_; // TDTMF_capture.cpp
     RecordingRecognizer recognizer_;
     std::unique_ptr<SignalLoader> loader_; // TDTMF_files.cpp
-
-    std::atomic<int> batchesQueued_{0}; // posted by the device's thread, not yet taken
-    // A second of sound waits for the window: the blocks after that come without their series,
-    // so that a window that hangs costs little memory (sound only, about 6 kB per block).
-    static constexpr int MaxBatchesWithPictures = 10;
 };

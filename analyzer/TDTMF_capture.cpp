@@ -54,7 +54,6 @@ void TDTMF::StepTrigger()
 // The device's thread: a batch goes to the component's thread, never waiting for it.
 void TDTMF::PostCaptureBatch(CaptureBatch&& batch)
 {
-    batchesQueued_.fetch_add(1, std::memory_order_relaxed);
     auto shared = std::make_shared<CaptureBatch>(std::move(batch));
     QMetaObject::invokeMethod(
         this, [this, shared] { TakeCaptureBatch(*shared); }, Qt::QueuedConnection);
@@ -64,12 +63,12 @@ void TDTMF::TakeCaptureBatch(CaptureBatch& batch)
 {
     // More sound waits behind this: its pictures would be painted over at once, so only the
     // newest batch's are kept. Every block's events still go out.
-    const bool behind = batchesQueued_.fetch_sub(1, std::memory_order_relaxed) > 1;
+    const bool behind = capture_->batchTaken();
     const std::size_t samples = batch.sound.size();
     NoteCapturedSound(samples);
     if (samples > 0 && isSignalConnected(QMetaMethod::fromSignal(&TDTMF::SoundCaptured)))
         emit SoundCaptured(this, std::make_shared<const std::vector<std::int16_t>>(std::move(batch.sound)));
-    capture_->batchTaken(batch);
+    capture_->raisingBatch(batch);
     RaiseCaptureEvents(batch.events, behind);
     if (!behind)
         AlignFrameTick(samples);

@@ -21,7 +21,6 @@ bool TDTMF::OpenInput(bool quiet)
         [this, ownThread](const std::int16_t* samples, std::size_t count) {
             if (ownThread)
                 capture_->takeSamples(samples, count,
-                                      batchesQueued_.load(std::memory_order_relaxed) < MaxBatchesWithPictures,
                                       [this](CaptureBatch&& b) { PostCaptureBatch(std::move(b)); });
             else
                 onCapturedBlock(samples, count);
