@@ -34,7 +34,7 @@ TDTMF::TDTMF(QObject* owner) : TDTMF(owner, Devices::system()) {}
 TDTMF::TDTMF(QObject* owner, Devices devices, std::shared_ptr<AnalysisState> state)
     : QObject(owner), state_(state ? std::move(state) : std::make_shared<AnalysisState>()),
       devices_(std::move(devices)), sender_(devices_.tone.get(), Reports()),
-      sine_(devices_.stream.get(), state_->Sine, Reports()),
+      sine_(devices_.stream.get(), Reports()),
       noise_(ProgramFolder(), Reports(),
              [this](const TStat& stats, const TBSnapshot& bits) {
                  const auto& t = stats.texts;
@@ -90,7 +90,6 @@ TDTMF::~TDTMF()
     { // the device's thread has stopped: the recording is this thread's now
         std::vector<CaptureEvent> events;
         capture_->finishOpenRecording(events);
-        state().Trigger = capture_->trigger();
         RaiseCaptureEvents(events, false);
     }
     noise_.flush();
@@ -194,9 +193,7 @@ void TDTMF::OpenCapture()
     }
     if (!OpenInput(false)) {
         // Reported; the device is tried again until it is there.
-        captureLost_ = true;
-        lossReported_ = true;
-        lastReconnectMs_ = deviceClock_.elapsed();
+        supervisor_.openingFailed(deviceClock_.elapsed());
         reportHearing(false);
     }
 }
@@ -205,29 +202,26 @@ void TDTMF::CloseCapture()
 {
     startRealTime_ = false;
     SyncCaptureSettings();
-    captureLost_ = false;
+    supervisor_.closed(false);
     if (devices_.input)
         CloseInput();
 }
 
 bool TDTMF::captureOpen() const
 {
-    return devices_.input && devices_.input->isOpen() && !captureLost_;
+    return devices_.input && devices_.input->isOpen() && !supervisor_.lost();
 }
 
 // Sound came: the watchdog hears of it, and a loss is over, unless the sound is what the device's
 // thread captured before the loss and is told only now (the device is still being tried again).
 void TDTMF::NoteCapturedSound(std::size_t samples)
 {
-    lastCaptureMs_ = deviceClock_.elapsed();
-    if (samples == 0 || captureLost_)
+    bool back = false;
+    if (!supervisor_.soundCame(samples, deviceClock_.elapsed(), back))
         return;
-    captureFlowing_ = true;
-    if (lossReported_) {
-        lossReported_ = false;
+    if (back)
         reportNotice(tr("The recording device is back: live analysis goes on."));
-    }
-    if (!hearing_)
+    if (!supervisor_.hearing())
         reportHearing(true);
 }
 
@@ -240,18 +234,25 @@ void TDTMF::onCapturedBlock(const std::int16_t* samples, std::size_t count)
     std::vector<std::uint8_t> bytes(count);
     for (std::size_t i = 0; i < count; ++i)
         bytes[i] = CaptureByteOf(samples[i]);
-    // A failing block (a handler's exception) is reported and capture goes on with the next
-    // one: an exception must not cross the Qt event loop.
-    try {
+    GuardBlock([&] {
         HandleCapturedBlock(bytes.data(), count);
         repeatingFailure_.clear();
+    });
+    AlignFrameTick(count);
+}
+
+// A failing block (a handler's exception) is reported, once while it repeats, and capture goes
+// on with the next one: an exception must not cross the Qt event loop.
+void TDTMF::GuardBlock(const std::function<void()>& handle)
+{
+    try {
+        handle();
     } catch (const std::exception& e) {
         reportRepeatingFailure(
             tr("Analysis of a captured block failed: %1").arg(QString::fromUtf8(e.what())));
     } catch (...) {
         reportRepeatingFailure(tr("Analysis of a captured block failed."));
     }
-    AlignFrameTick(count);
 }
 
 // A device that delivers a frame's worth of sound at a time (the libpulse one: 100 ms) has the
@@ -297,40 +298,40 @@ void TDTMF::HandleCapturedBlock(const std::uint8_t* data, std::size_t count)
         return;
 
     AnalysisState& st = state();
+    LastAnalysis& last = st.Last;
     // New snapshots when a reader still holds the last ones; a long loaded file's memory is
     // given back here.
-    st.LevelPercent = AnalyseBlock(data, count, st.Settings, st.FrameSamples.refill().Y,
-                                   {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
+    last.levelPercent = AnalyseBlock(data, count, st.Settings, last.frame.refill().Y,
+                                     {last.levels.Y, last.spectrum.refill(), last.peaks});
     noise_.harvest(data, count, st.Settings.separators);
 
     if (!soundPaced()) {
         std::vector<CaptureEvent> events;
         capture_->recordBlock(data, count, events);
-        state().Trigger = capture_->trigger();
         RaiseCaptureEvents(events, false);
     }
     emit BlockCaptured(this, data, count);
 
     EmitToneAndKey();
-    emit BlockAnalysed(this, {data, count, st.LevelPercent, st.Peaks});
+    emit BlockAnalysed(this, {data, count, last.levelPercent, last.peaks});
 }
 
 void TDTMF::EmitToneAndKey()
 {
-    const AnalysisState& st = analysis();
-    const SpectrumPeaks& p = st.Peaks;
-    emit GetTone(this, st.LevelPercent, p.noiseLevel, p.a0, p.f0);
+    const LastAnalysis& last = analysis().Last;
+    const SpectrumPeaks& p = last.peaks;
+    emit GetTone(this, last.levelPercent, p.noiseLevel, p.a0, p.f0);
     if (!p.keyText.empty())
         emit Key(this, QString::fromStdString(p.keyText), p.a1, p.a2, p.f1, p.f2);
 }
 
 void TDTMF::FrameTimerTick()
 {
-    AnalysisState& st = state();
+    LastAnalysis& last = state().Last;
     try {
         // Snapshots, not copies: a reader that already shows this version does nothing.
-        emit DataOsc(this, st.FrameSamples.snapshot());
-        emit Spektra(this, st.SpectrumSeries.snapshot(), st.Peaks.noiseLevel);
+        emit DataOsc(this, last.frame.snapshot());
+        emit Spektra(this, last.spectrum.snapshot(), last.peaks.noiseLevel);
         if (!soundPaced())
             StepTrigger();
     } catch (const std::exception& e) {
@@ -342,9 +343,9 @@ void TDTMF::FrameTimerTick()
 
 void TDTMF::reportHearing(bool hearing)
 {
-    hearing_ = hearing;
+    supervisor_.setHearing(hearing);
     if (constructing_) {
-        QTimer::singleShot(0, this, [this] { emit Hearing(this, hearing_); });
+        QTimer::singleShot(0, this, [this] { emit Hearing(this, supervisor_.hearing()); });
         return;
     }
     emit Hearing(this, hearing);

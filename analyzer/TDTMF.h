@@ -7,10 +7,12 @@
 // follow on the main thread in the order they happened. Each component owns its analysis state; the series
 // it hands to its events are shared, immutable snapshots with a version.
 #include "analysis_state.h"
+#include "capture_supervisor.h"
 #include "key_sender.h"
 #include "noise_harvester.h"
 #include "recording_recognizer.h"
 #include "sine_output.h"
+#include "trigger_state.h"
 #include "devices.h"
 
 #include <QObject>
@@ -18,9 +20,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <atomic>
-
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -171,9 +172,13 @@ public:
     // tried again every ReconnectIntervalMs until it works; the failure and the return are
     // both reported through Failure.
     bool captureOpen() const;
-    // The analysis state: series, levels, detection values, trigger state.
+    // The analysis state: the last block's series, level and detection values, and the settings.
     const AnalysisState& analysis() const { return *state_; }
+    // Where the level trigger and its recording stand, as the events raised so far tell.
+    const TriggerState& trigger() const;
     const KeySender& sender() const { return sender_; }
+    // The test tone and the settings its audio thread plays.
+    const SineOutput& sine() const { return sine_; }
     // The noise bits of the block being gathered and the statistics of the last one; the program
     // folder (where test.dat goes) may be set through it.
     const NoiseHarvester& noise() const { return noise_; }
@@ -202,7 +207,7 @@ public:
     // The last problem reported through Failure, for a window that connects late.
     QString lastFailure() const { return lastFailure_; }
     // What Hearing said last (true before any loss).
-    bool hearing() const { return hearing_; }
+    bool hearing() const { return supervisor_.hearing(); }
 
 signals:
     void GetTone(TDTMF* Sender, int asum, double noise_level, double a0, double f0);
@@ -247,6 +252,7 @@ private:
     void reportFailure(const QString& message);
     void reportNotice(const QString& message) { emit Notice(this, message); }
     void reportRepeatingFailure(const QString& message);
+    void GuardBlock(const std::function<void()>& handle);
     // GetTone, then Key when the analysis found one, from the analysis state.
     void EmitToneAndKey();
     void reportHearing(bool hearing);
@@ -288,15 +294,8 @@ private:
 
     // Devices that go away and come back (TDTMF_devices.cpp).
     QTimer* DeviceTimer = nullptr; // watches the devices while data may have stopped coming
-    bool openingCapture_ = false;  // an input error now is about opening, not a lost device
-    bool quietOpen_ = false;       // a retry: its failures were reported with the loss
-    bool captureLost_ = false;     // the input failed and is being tried again
-    bool lossReported_ = false;    // a loss was reported and the return not yet
-    bool hearing_ = true;          // what Hearing said last
-    bool captureFlowing_ = false;  // data came since the input was opened
-    qint64 lastCaptureMs_ = 0;     // on deviceClock_, when data last came (or capture opened)
-    qint64 lastReconnectMs_ = 0;
-    QElapsedTimer deviceClock_;
+    QElapsedTimer deviceClock_;    // the devices' watchdog times
+    CaptureSupervisor supervisor_;
 
     QString about_;
     int fftPoint_ = 0;
@@ -318,9 +317,4 @@ private:
     std::unique_ptr<CapturePath> capture_; // TDTMF_capture.cpp
     RecordingRecognizer recognizer_;
     std::unique_ptr<SignalLoader> loader_; // TDTMF_files.cpp
-
-    std::atomic<int> batchesQueued_{0}; // posted by the device's thread, not yet taken
-    // A second of sound waits for the window: the blocks after that come without their series,
-    // so that a window that hangs costs little memory (sound only, about 6 kB per block).
-    static constexpr int MaxBatchesWithPictures = 10;
 };

@@ -6,14 +6,17 @@
 
 #include <QMetaMethod>
 
-#include <exception>
-
 void TDTMF::setTriggerOff_Record_Sound(bool v)
 {
     recordSound_ = v;
     if (!v)
         capture_->forgetPreRoll(); // old sound must not open a later passage
     SyncCaptureSettings();
+}
+
+const TriggerState& TDTMF::trigger() const
+{
+    return capture_->trigger();
 }
 
 void TDTMF::SyncCaptureSettings()
@@ -38,21 +41,19 @@ void TDTMF::CloseInput()
 bool TDTMF::soundPaced() const
 {
     return devices_.input && devices_.input->deliversOnOwnThread() && devices_.input->isOpen() &&
-           !captureLost_;
+           !supervisor_.lost();
 }
 
 void TDTMF::StepTrigger()
 {
     CaptureEvents events;
-    capture_->stepTrigger(analysis().LevelPercent, events);
-    state().Trigger = capture_->trigger();
+    capture_->stepTrigger(analysis().Last.levelPercent, events);
     RaiseCaptureEvents(events, false);
 }
 
 // The device's thread: a batch goes to the component's thread, never waiting for it.
 void TDTMF::PostCaptureBatch(CaptureBatch&& batch)
 {
-    batchesQueued_.fetch_add(1, std::memory_order_relaxed);
     auto shared = std::make_shared<CaptureBatch>(std::move(batch));
     QMetaObject::invokeMethod(
         this, [this, shared] { TakeCaptureBatch(*shared); }, Qt::QueuedConnection);
@@ -62,12 +63,12 @@ void TDTMF::TakeCaptureBatch(CaptureBatch& batch)
 {
     // More sound waits behind this: its pictures would be painted over at once, so only the
     // newest batch's are kept. Every block's events still go out.
-    const bool behind = batchesQueued_.fetch_sub(1, std::memory_order_relaxed) > 1;
+    const bool behind = capture_->batchTaken();
     const std::size_t samples = batch.sound.size();
     NoteCapturedSound(samples);
     if (samples > 0 && isSignalConnected(QMetaMethod::fromSignal(&TDTMF::SoundCaptured)))
         emit SoundCaptured(this, std::make_shared<const std::vector<std::int16_t>>(std::move(batch.sound)));
-    state().Trigger = batch.trigger;
+    capture_->raisingBatch(batch);
     RaiseCaptureEvents(batch.events, behind);
     if (!behind)
         AlignFrameTick(samples);
@@ -79,9 +80,7 @@ void TDTMF::RaiseCaptureEvents(CaptureEvents& events, bool behind)
         switch (e.kind) {
         case CaptureEvent::Analysed:
         case CaptureEvent::Recorded:
-            // A failing block (a handler's exception) is reported and capture goes on with the
-            // next one: an exception must not cross the Qt event loop.
-            try {
+            GuardBlock([&] {
                 if (e.kind == CaptureEvent::Analysed) {
                     TakeAnalysedBlock(*e.block, behind);
                 } else {
@@ -91,12 +90,7 @@ void TDTMF::RaiseCaptureEvents(CaptureEvents& events, bool behind)
                     emit BlockAnalysed(this, {b.bytes.data(), b.bytes.size(), b.level, b.peaks});
                     repeatingFailure_.clear();
                 }
-            } catch (const std::exception& ex) {
-                reportRepeatingFailure(
-                    tr("Analysis of a captured block failed: %1").arg(QString::fromUtf8(ex.what())));
-            } catch (...) {
-                reportRepeatingFailure(tr("Analysis of a captured block failed."));
-            }
+            });
             break;
         case CaptureEvent::RecordSound: emit RecordSound(this, e.number, e.text); break;
         case CaptureEvent::TriggerOff: emit TriggerOff(this, e.on); break;
@@ -112,16 +106,16 @@ void TDTMF::RaiseCaptureEvents(CaptureEvents& events, bool behind)
 
 void TDTMF::TakeAnalysedBlock(CapturedBlock& block, bool behind)
 {
-    AnalysisState& st = state();
-    st.LevelPercent = block.level;
-    st.Peaks = block.peaks;
+    LastAnalysis& last = state().Last;
+    last.levelPercent = block.level;
+    last.peaks = block.peaks;
     if (!behind && !block.frame.empty()) {
-        st.FrameSamples.refill().Y = std::move(block.frame);
-        st.SpectrumLevels.Y = std::move(block.levels);
-        TXYSeries& spectrum = st.SpectrumSeries.refill();
+        last.frame.refill().Y = std::move(block.frame);
+        last.levels.Y = std::move(block.levels);
+        TXYSeries& spectrum = last.spectrum.refill();
         spectrum.X = std::move(block.spectrum.X);
         spectrum.Y = std::move(block.spectrum.Y);
         spectrum.Text = std::move(block.spectrum.Text);
     }
-    noise_.harvest(block.bytes.data(), block.bytes.size(), st.Settings.separators);
+    noise_.harvest(block.bytes.data(), block.bytes.size(), analysis().Settings.separators);
 }

@@ -49,9 +49,9 @@ void TDTMF::setLoadWavMp3Sharc_path(const QString& path)
     }
     AnalysisState& st = state();
     // The last file may have been an hour long: its series go now, before the next one is read.
-    st.FrameSamples.refill();
-    st.SpectrumLevels.Y.clear();
-    st.SpectrumSeries.refill();
+    st.Last.frame.refill();
+    st.Last.levels.Y.clear();
+    st.Last.spectrum.refill();
     const bool sound = IsSoundFileName(path);
     // The transform takes at most the first power of two from FFT_point on (ChooseTransformLength).
     std::size_t maxSamples = SIZE_MAX;
@@ -88,8 +88,9 @@ void TDTMF::SignalLoaded(LoadedSignal& loaded)
 void TDTMF::AnalyseLoadedSound(LoadedSignal& loaded)
 {
     AnalysisState& st = state();
-    st.FrameSamples.assign(std::move(loaded.samples));
-    const TYSeries& samples = *st.FrameSamples;
+    LastAnalysis& last = st.Last;
+    last.frame.assign(std::move(loaded.samples));
+    const TYSeries& samples = *last.frame;
     // The transform reads the first samples only: those of a file held at 16 bits go on the
     // live scale for it.
     std::vector<double> head;
@@ -101,7 +102,7 @@ void TDTMF::AnalyseLoadedSound(LoadedSignal& loaded)
     // Channels stay interleaved, as one signal at channels x the rate.
     AnalyseSpectrum(samples.Pcm.empty() ? samples.Y : head, st.Settings,
                     double(loaded.sampleRate) * loaded.channels,
-                    {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
+                    {last.levels.Y, last.spectrum.refill(), last.peaks});
 }
 
 // The dump itself stays with the loader (loadedDump()).
@@ -109,12 +110,12 @@ bool TDTMF::TakeLoadedHexDump(LoadedSignal& loaded)
 {
     if (!loaded.ok)
         return false;
-    AnalysisState& st = state();
-    st.FrameSamples.assign(std::move(loaded.samples));
-    TXYSeries& spectrum = st.SpectrumSeries.refill(); // its Text stays
+    LastAnalysis& last = state().Last;
+    last.frame.assign(std::move(loaded.samples));
+    TXYSeries& spectrum = last.spectrum.refill(); // its Text stays
     spectrum.X = std::move(loaded.spectrumX);
     spectrum.Y = std::move(loaded.spectrumY);
-    st.Peaks.noiseLevel = loaded.noiseLevel;
+    last.peaks.noiseLevel = loaded.noiseLevel;
     return true;
 }
 

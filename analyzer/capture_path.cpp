@@ -75,14 +75,21 @@ void CapturePath::flush(const Post& post)
     sinceStep_ = 0;
     if (batch_.events.empty() && batch_.sound.empty())
         return;
+    postBatch(post);
+}
+
+void CapturePath::postBatch(const Post& post)
+{
     batch_.trigger = trigger_;
+    posted_.fetch_add(1, std::memory_order_relaxed);
     post(std::move(batch_));
     batch_ = {};
 }
 
-void CapturePath::takeSamples(const std::int16_t* samples, std::size_t count, bool pictures, const Post& post)
+void CapturePath::takeSamples(const std::int16_t* samples, std::size_t count, const Post& post)
 {
     const Settings s = settings();
+    const bool pictures = posted_.load(std::memory_order_relaxed) < MaxBatchesWithPictures;
     batch_.sound.insert(batch_.sound.end(), samples, samples + count);
     if (s.live && count > 1) {
         try {
@@ -122,19 +129,19 @@ void CapturePath::takeSamples(const std::int16_t* samples, std::size_t count, bo
         return;
     sinceStep_ -= std::size_t(StepSamples);
     step(level_, s, batch_.events);
-    batch_.trigger = trigger_;
-    post(std::move(batch_));
-    batch_ = {};
+    postBatch(post);
 }
 
 void CapturePath::recordBlock(const std::uint8_t* data, std::size_t count, CaptureEvents& events)
 {
     record(data, count, settings(), events);
+    told_ = trigger_;
 }
 
 void CapturePath::stepTrigger(int level, CaptureEvents& events)
 {
     step(level, settings(), events);
+    told_ = trigger_;
 }
 
 void CapturePath::honourForget()
@@ -265,11 +272,12 @@ bool CapturePath::finishRecording(CaptureEvents& events)
 void CapturePath::finishOpenRecording(CaptureEvents& events)
 {
     TriggerState& t = trigger_;
-    if (!t.RecordingOpen)
-        return;
-    t.TriggerOn = false;
-    t.RecordingOpen = false;
-    finishRecording(events);
+    if (t.RecordingOpen) {
+        t.TriggerOn = false;
+        t.RecordingOpen = false;
+        finishRecording(events);
+    }
+    told_ = trigger_;
 }
 
 void CapturePath::fail(CaptureEvents& events, const QString& message)

@@ -22,9 +22,11 @@
 // trigger-on writes them first. The file thus begins up to 0.2 s before the passage.
 #include "analysis_state.h"
 #include "trigger_recorder.h"
+#include "trigger_state.h"
 
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -95,11 +97,15 @@ public:
     // Old sound must not open a later passage ("record sound" switched off).
     void forgetPreRoll();
 
+    // A second of sound waits for the window: the blocks after that come without their series
+    // (it would not show them), so that a window that hangs costs little memory (sound only,
+    // about 6 kB per block).
+    static constexpr int MaxBatchesWithPictures = 10;
+
     // The device's thread, while it delivers: one block of 16-bit samples (CaptureBlockSize).
     // Once per StepSamples of sound the trigger takes a step with the latest block's level and
-    // `post` gets everything since the step before. Without `pictures` the block's series are
-    // not kept (the window is far behind and would not show them).
-    void takeSamples(const std::int16_t* samples, std::size_t count, bool pictures, const Post& post);
+    // `post` gets everything since the step before.
+    void takeSamples(const std::int16_t* samples, std::size_t count, const Post& post);
     // The device was closed (its thread has stopped): what it delivered since the last step goes
     // to `post` now, so that no block's events are lost and none comes after later ones.
     void flush(const Post& post);
@@ -111,11 +117,19 @@ public:
     void finishOpenRecording(CaptureEvents& events);
     // The level the next sound-paced step uses (0 when the device is lost).
     void setLevel(int level) { level_ = level; }
-    const TriggerState& trigger() const { return trigger_; }
+
+    // The component's thread: the trigger as the events raised there so far leave it (the
+    // batches taken, and the blocks and steps handled on that thread).
+    const TriggerState& trigger() const { return told_; }
+    // A posted batch is taken. True when more wait behind it (the window is behind).
+    bool batchTaken() { return posted_.fetch_sub(1, std::memory_order_relaxed) > 1; }
+    // Its events are raised from now on.
+    void raisingBatch(const CaptureBatch& batch) { told_ = batch.trigger; }
 
 private:
     Settings settings() const;
     void honourForget();
+    void postBatch(const Post& post);
     void record(const std::uint8_t* data, std::size_t count, const Settings& s, CaptureEvents& events);
     void step(int level, const Settings& s, CaptureEvents& events);
     void startRecording(CaptureEvents& events);
@@ -128,7 +142,9 @@ private:
     Settings settings_;
     bool forgetPreRoll_ = false;
 
-    TriggerState trigger_;
+    TriggerState trigger_;       // the thread that runs the trigger
+    TriggerState told_;          // the component's thread
+    std::atomic<int> posted_{0}; // batches posted and not yet taken
     TriggerRecorder recorder_;
     int level_ = 0;
 

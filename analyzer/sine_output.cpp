@@ -13,8 +13,8 @@ QString Text(const char* text)
 }
 } // namespace
 
-SineOutput::SineOutput(StreamOutput* stream, SineSettings& settings, FeatureReports reports)
-    : stream_(stream), reports_(std::move(reports)), settings_(settings)
+SineOutput::SineOutput(StreamOutput* stream, FeatureReports reports)
+    : stream_(stream), reports_(std::move(reports))
 {
 }
 

@@ -13,21 +13,22 @@ class StreamOutput;
 class SineOutput {
 public:
     // `stream` may be null (no playback device): starting is then reported as failed.
-    // `settings` are what the generator's audio thread reads; the properties below write them.
-    SineOutput(StreamOutput* stream, SineSettings& settings, FeatureReports reports);
+    SineOutput(StreamOutput* stream, FeatureReports reports);
     ~SineOutput();
     SineOutput(const SineOutput&) = delete;
     SineOutput& operator=(const SineOutput&) = delete;
 
     // Read at every tone's start, also while it plays.
-    int frequency() const { return frequency_; }
-    void setFrequency(int hz) { settings_.GenFreq = frequency_ = hz; }
-    int toneMs() const { return toneMs_; }
-    void setToneMs(int ms) { settings_.GenTime = toneMs_ = ms; }
-    int pauseMs() const { return pauseMs_; }
-    void setPauseMs(int ms) { settings_.GenPause = pauseMs_ = ms; }
+    int frequency() const { return settings_.GenFreq; }
+    void setFrequency(int hz) { settings_.GenFreq = hz; }
+    int toneMs() const { return settings_.GenTime; }
+    void setToneMs(int ms) { settings_.GenTime = ms; }
+    int pauseMs() const { return settings_.GenPause; }
+    void setPauseMs(int ms) { settings_.GenPause = ms; }
     // 8 or 16; used from the next start.
     void setBits(int bits) { settings_.GenBits = bits; }
+    // What the generator's audio thread reads.
+    const SineSettings& settings() const { return settings_; }
 
     bool asked() const { return asked_; }
     // `nowMs` on a steady clock, for the retries of a device that failed.
@@ -44,11 +45,7 @@ private:
 
     StreamOutput* stream_;
     FeatureReports reports_;
-    SineSettings& settings_;
-    // The properties as written; a new output leaves the settings as it finds them.
-    int frequency_ = 440;
-    int toneMs_ = 100;
-    int pauseMs_ = 0;
+    SineSettings settings_; // written here, read by the generator's audio thread
     std::unique_ptr<SineGenerator> generator_;
     bool asked_ = false;
     bool lost_ = false; // the device failed and is being tried again

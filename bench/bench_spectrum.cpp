@@ -54,10 +54,11 @@ std::unique_ptr<AnalysisState> FreshAnalysis()
 template <void (*Compute)(const std::vector<double>&, int, int, int, std::vector<double>&)>
 void AnalyseWith(AnalysisState& st, const std::vector<std::uint8_t>& block)
 {
-    st.SpectrumLevels.Y.clear();
-    Centre(block, st.FrameSamples.refill().Y);
-    Compute(st.FrameSamples->Y, st.Settings.fftSize, st.Settings.windowKind, st.Settings.fftNoise, st.SpectrumLevels.Y);
-    EvaluateSpectrum(st.SpectrumLevels.Y, 44100.0 / kN, false, st.SpectrumSeries.refill(), st.Peaks);
+    st.Last.levels.Y.clear();
+    Centre(block, st.Last.frame.refill().Y);
+    Compute(st.Last.frame->Y, st.Settings.fftSize, st.Settings.windowKind, st.Settings.fftNoise,
+            st.Last.levels.Y);
+    EvaluateSpectrum(st.Last.levels.Y, 44100.0 / kN, false, st.Last.spectrum.refill(), st.Last.peaks);
 }
 
 void BM_Ours(benchmark::State& state)
@@ -66,9 +67,9 @@ void BM_Ours(benchmark::State& state)
     const auto block = CapturedBlock();
     for (auto _ : state) {
         AnalyseWith<ComputeSpectrum>(*st, block);
-        benchmark::DoNotOptimize(st->SpectrumSeries->Text.data());
+        benchmark::DoNotOptimize(st->Last.spectrum->Text.data());
     }
-    if (st->Peaks.keyText != "5")
+    if (st->Last.peaks.keyText != "5")
         state.SkipWithError("the block should read as key 5");
 }
 BENCHMARK(BM_Ours);
@@ -95,7 +96,7 @@ void BM_Literal(benchmark::State& state)
     const auto block = CapturedBlock();
     for (auto _ : state) {
         AnalyseWith<ComputeSpectrumLiteral>(*st, block);
-        benchmark::DoNotOptimize(st->SpectrumSeries->Text.data());
+        benchmark::DoNotOptimize(st->Last.spectrum->Text.data());
     }
 }
 BENCHMARK(BM_Literal);

@@ -88,9 +88,9 @@ int runAnalyze(const Args& args)
                          (failure.empty() ? std::string("the file could not be analysed") : failure));
 
     const AnalysisState& st = dtmf->analysis();
-    const std::string summary = st.SpectrumSeries->Text;
+    const std::string summary = st.Last.spectrum->Text;
     if (a.has("csv")) {
-        const TXYSeries& s = *st.SpectrumSeries;
+        const TXYSeries& s = *st.Last.spectrum;
         const bool dump = !TDTMF::IsSoundFileName(QString::fromLocal8Bit(path.c_str()));
         std::printf("%s,level_db\n", dump ? "index" : "frequency_hz");
         for (std::size_t i = 0; i < std::min(s.X.size(), s.Y.size()); ++i)
@@ -102,9 +102,10 @@ int runAnalyze(const Args& args)
                     "\"second\": {\"frequency_hz\": %s, \"level_db\": %s}, "
                     "\"key\": %s, \"summary\": %s}\n",
                     JsonString(path).c_str(), level, JsonNumber(noise).c_str(), JsonNumber(f0).c_str(),
-                    JsonNumber(a0).c_str(), JsonNumber(st.Peaks.f1).c_str(), JsonNumber(st.Peaks.a1).c_str(),
-                    JsonNumber(st.Peaks.f2).c_str(), JsonNumber(st.Peaks.a2).c_str(),
-                    key.empty() ? "null" : JsonString(key).c_str(), JsonString(summary).c_str());
+                    JsonNumber(a0).c_str(), JsonNumber(st.Last.peaks.f1).c_str(),
+                    JsonNumber(st.Last.peaks.a1).c_str(), JsonNumber(st.Last.peaks.f2).c_str(),
+                    JsonNumber(st.Last.peaks.a2).c_str(), key.empty() ? "null" : JsonString(key).c_str(),
+                    JsonString(summary).c_str());
     } else {
         std::printf("file       %s\n"
                     "level      %d %%\n"
@@ -114,8 +115,8 @@ int runAnalyze(const Args& args)
                     "second     %.2f Hz  %.2f dB\n"
                     "key        %s\n"
                     "summary    %s\n",
-                    path.c_str(), level, noise, f0, a0, st.Peaks.f1, st.Peaks.a1, st.Peaks.f2, st.Peaks.a2,
-                    key.empty() ? "-" : key.c_str(), summary.c_str());
+                    path.c_str(), level, noise, f0, a0, st.Last.peaks.f1, st.Last.peaks.a1, st.Last.peaks.f2,
+                    st.Last.peaks.a2, key.empty() ? "-" : key.c_str(), summary.c_str());
     }
     return 0;
 }

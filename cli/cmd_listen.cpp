@@ -161,9 +161,8 @@ int runListen(const Args& args)
         QObject::connect(dtmf.get(), &TDTMF::TriggerOff, &app,
                          [&](TDTMF*, bool on) { say(on ? "trigger on" : "trigger off"); });
         // Once the file is complete (the trigger goes off before it is finished), and only then.
-        QObject::connect(dtmf.get(), &TDTMF::RecordingFinished, &app, [&](TDTMF*, const QString&) {
-            say("recorded " + dtmf->analysis().Trigger.RecordFileName);
-        });
+        QObject::connect(dtmf.get(), &TDTMF::RecordingFinished, &app,
+                         [&](TDTMF*, const QString&) { say("recorded " + dtmf->trigger().RecordFileName); });
     }
     QTimer outputWatch;
     QObject::connect(&outputWatch, &QTimer::timeout, &app, [] {
@@ -178,8 +177,8 @@ int runListen(const Args& args)
     app.exec();
     receiverKeys.finish();
     // Destroying the component closes the device and finishes an open recording.
-    const bool recording = dtmf->analysis().Trigger.RecordingOpen;
-    const std::string name = dtmf->analysis().Trigger.RecordFileName;
+    const bool recording = dtmf->trigger().RecordingOpen;
+    const std::string name = dtmf->trigger().RecordFileName;
     dtmf.reset();
     if (recording)
         say("recorded " + name);

@@ -51,8 +51,8 @@ TEST_F(WindowTest, ALongLoadedFileIsFedToTheCurveOncePerChange)
     ASSERT_EQ(std::size_t(osc->Count()), n);
     // By reference: the curve shows the component's own samples, with the envelope made by the
     // loader, and the X range reaches the last sample.
-    EXPECT_EQ(osc->Series().Y, form->Analyzer->analysis().FrameSamples->Y.data());
-    EXPECT_EQ(osc->Data().Envelope, &form->Analyzer->analysis().FrameSamples->Envelope);
+    EXPECT_EQ(osc->Series().Y, form->Analyzer->analysis().Last.frame->Y.data());
+    EXPECT_EQ(osc->Data().Envelope, &form->Analyzer->analysis().Last.frame->Envelope);
     EXPECT_EQ(form->Graph->MaxXValue(), double(n - 1));
     EXPECT_LE(form->Graph->MaxYValue(), 128);
 
@@ -79,7 +79,7 @@ TEST_F(WindowTest, ALongLoadedFileIsFedToTheCurveOncePerChange)
     input->feed(TwoToneBlock(770, 1336));
     form->Analyzer->FrameTimerTick();
     EXPECT_EQ(osc->Count(), 2048);
-    EXPECT_LT(form->Analyzer->analysis().FrameSamples->Y.capacity(), 4096u);
+    EXPECT_LT(form->Analyzer->analysis().Last.frame->Y.capacity(), 4096u);
 }
 
 TEST_F(WindowTest, ZoomedViewsKeepAxesAndCurvesTogetherAcrossModes)

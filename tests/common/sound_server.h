@@ -88,6 +88,14 @@ inline bool StartSoundServer(QElapsedTimer* answered = nullptr)
     return !name.isEmpty() && (kind.isEmpty() || (kind == "pipewire") == name.contains("PipeWire"));
 }
 
+// Starts playing `wav` into the null sink of scripts/start-audio.sh, whose monitor is the default
+// recording device; false when the player did not start. It plays on after the call.
+inline bool PlayIntoNullSink(QProcess& player, const QString& wav)
+{
+    player.start("paplay", {"-d", "nullsink", wav});
+    return player.waitForStarted(5000);
+}
+
 // A module of the server for as long as the object lives.
 class ServerModule {
 public:

@@ -106,7 +106,7 @@ TEST_F(DeviceLossTest, ErrorFinishesTheRecordingAsSilenceWould)
     dtmf->setTriggerOff_Time_ms(300);
     feedLoud(400);
     ASSERT_EQ(trigger, std::vector<bool>{true});
-    ASSERT_TRUE(dtmf->analysis().Trigger.RecordingOpen);
+    ASSERT_TRUE(dtmf->trigger().RecordingOpen);
 
     input->fail("fake: device gone");
     ASSERT_TRUE(waitUntil([&] { return !dtmf->captureOpen(); }, 1000));
@@ -116,8 +116,8 @@ TEST_F(DeviceLossTest, ErrorFinishesTheRecordingAsSilenceWould)
 
     ASSERT_TRUE(waitUntil([&] { return trigger.size() == 2; }, 2000)) << "the trigger never switched off";
     EXPECT_FALSE(trigger.back());
-    EXPECT_FALSE(dtmf->analysis().Trigger.RecordingOpen);
-    QFile wav(QString::fromStdString(dtmf->analysis().Trigger.RecordFileName));
+    EXPECT_FALSE(dtmf->trigger().RecordingOpen);
+    QFile wav(QString::fromStdString(dtmf->trigger().RecordFileName));
     ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
     const QByteArray bytes = wav.readAll();
     ASSERT_GT(bytes.size(), 44);

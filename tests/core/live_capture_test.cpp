@@ -92,8 +92,7 @@ TEST(LiveCapture, AKeyPlayedIntoTheNullSinkIsReported)
     EXPECT_FALSE(keys.contains("5")) << "a key heard in silence";
 
     QProcess player;
-    player.start("paplay", {"-d", "nullsink", wav});
-    ASSERT_TRUE(player.waitForStarted(3000));
+    ASSERT_TRUE(PlayIntoNullSink(player, wav));
     const bool heard = waitUntil([&] { return keys.contains("5"); }, 5000);
     waitUntil([&] { return player.state() == QProcess::NotRunning; }, 5000); // capture runs on meanwhile
     EXPECT_TRUE(heard) << "keys heard: " << keys.join(",").toStdString()

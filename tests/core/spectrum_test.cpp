@@ -164,10 +164,11 @@ protected:
     void Analyse(const std::vector<double>& frame, bool cut = false)
     {
         AnalysisState& st = Analysis();
-        st.FrameSamples.refill().Y = frame;
+        st.Last.frame.refill().Y = frame;
         BlockSettings settings = st.Settings;
         settings.cutMinusAmp = cut;
-        AnalyseSpectrum(st.FrameSamples->Y, settings, 44100.0, {st.SpectrumLevels.Y, st.SpectrumSeries.refill(), st.Peaks});
+        AnalyseSpectrum(st.Last.frame->Y, settings, 44100.0,
+                        {st.Last.levels.Y, st.Last.spectrum.refill(), st.Last.peaks});
     }
 
     std::unique_ptr<AnalysisState> state_;
@@ -181,19 +182,19 @@ TEST_F(SpectrumTest, SineOnBin100ReadsHalfItsAmplitude)
     Analyse(frame);
 
     const AnalysisState& st = Analysis();
-    ASSERT_EQ(st.SpectrumLevels.Y.size(), 1024u);
+    ASSERT_EQ(st.Last.levels.Y.size(), 1024u);
     const double expected = 20 * std::log10(32 + 1e-6);
     EXPECT_NEAR(expected, 30.103, 1e-3);
-    EXPECT_NEAR(st.SpectrumLevels.Y[100], expected, 1e-9);
+    EXPECT_NEAR(st.Last.levels.Y[100], expected, 1e-9);
     for (int k = 0; k < 1024; ++k) {
         if (k == 100)
             continue;
-        ASSERT_NEAR(st.SpectrumLevels.Y[k], -120, 0.01) << "bin " << k;
+        ASSERT_NEAR(st.Last.levels.Y[k], -120, 0.01) << "bin " << k;
     }
-    EXPECT_EQ(st.Peaks.a1, st.SpectrumLevels.Y[100]);
-    EXPECT_DOUBLE_EQ(st.Peaks.f1, 100 * kBin2048);
-    EXPECT_DOUBLE_EQ(st.SpectrumSeries->X[1023], 1023 * kBin2048);
-    EXPECT_EQ(st.SpectrumSeries->Y, st.SpectrumLevels.Y);
+    EXPECT_EQ(st.Last.peaks.a1, st.Last.levels.Y[100]);
+    EXPECT_DOUBLE_EQ(st.Last.peaks.f1, 100 * kBin2048);
+    EXPECT_DOUBLE_EQ(st.Last.spectrum->X[1023], 1023 * kBin2048);
+    EXPECT_EQ(st.Last.spectrum->Y, st.Last.levels.Y);
 }
 
 TEST_F(SpectrumTest, SilenceReadsMinus120InEveryWindowWithAndWithoutTheCut)
@@ -204,22 +205,22 @@ TEST_F(SpectrumTest, SilenceReadsMinus120InEveryWindowWithAndWithoutTheCut)
             ResetAnalysis();
             AnalysisState& st = Analysis();
             st.Settings.windowKind = kind;
-            st.Peaks.f2 = 555; // from an earlier analysis
+            st.Last.peaks.f2 = 555; // from an earlier analysis
             Analyse(std::vector<double>(2048, 0.0), cut);
 
-            ASSERT_EQ(st.SpectrumSeries->Y.size(), 1024u);
+            ASSERT_EQ(st.Last.spectrum->Y.size(), 1024u);
             for (int k = 0; k < 1024; ++k) {
-                ASSERT_NEAR(st.SpectrumLevels.Y[k], -120, 1e-12);
-                ASSERT_EQ(st.SpectrumSeries->Y[k], cut ? 0.0 : st.SpectrumLevels.Y[k]);
+                ASSERT_NEAR(st.Last.levels.Y[k], -120, 1e-12);
+                ASSERT_EQ(st.Last.spectrum->Y[k], cut ? 0.0 : st.Last.levels.Y[k]);
             }
-            EXPECT_NEAR(st.Peaks.a1, -120, 1e-12);
-            EXPECT_EQ(st.Peaks.f1, 0);
-            EXPECT_EQ(st.Peaks.a2, 0);
-            EXPECT_EQ(st.Peaks.f2, 555);
-            EXPECT_NEAR(st.Peaks.noiseLevel, cut ? 0.0 : -122880.0 / 1023, 1e-9);
-            EXPECT_EQ(st.Peaks.a0, -1);
-            EXPECT_EQ(st.Peaks.f0, 0);
-            EXPECT_EQ(st.Peaks.keyText, "");
+            EXPECT_NEAR(st.Last.peaks.a1, -120, 1e-12);
+            EXPECT_EQ(st.Last.peaks.f1, 0);
+            EXPECT_EQ(st.Last.peaks.a2, 0);
+            EXPECT_EQ(st.Last.peaks.f2, 555);
+            EXPECT_NEAR(st.Last.peaks.noiseLevel, cut ? 0.0 : -122880.0 / 1023, 1e-9);
+            EXPECT_EQ(st.Last.peaks.a0, -1);
+            EXPECT_EQ(st.Last.peaks.f0, 0);
+            EXPECT_EQ(st.Last.peaks.keyText, "");
         }
     }
 }
@@ -232,16 +233,16 @@ TEST_F(SpectrumTest, FftNoiseLowersEveryLevelByItsValue)
         s = int(rng() % 256) - 128;
     Analysis().Settings.windowKind = 4;
     Analyse(frame);
-    const std::vector<double> plain = Analysis().SpectrumLevels.Y;
-    const double a1 = Analysis().Peaks.a1;
+    const std::vector<double> plain = Analysis().Last.levels.Y;
+    const double a1 = Analysis().Last.peaks.a1;
 
     Analysis().Settings.fftNoise = 10;
     Analyse(frame);
-    const std::vector<double>& lowered = Analysis().SpectrumLevels.Y;
+    const std::vector<double>& lowered = Analysis().Last.levels.Y;
     ASSERT_EQ(lowered.size(), plain.size());
     for (std::size_t k = 0; k < plain.size(); ++k)
         ASSERT_NEAR(lowered[k], plain[k] - 10, 1e-12);
-    EXPECT_NEAR(Analysis().Peaks.a1, a1 - 10, 1e-12);
+    EXPECT_NEAR(Analysis().Last.peaks.a1, a1 - 10, 1e-12);
 }
 
 // EvaluateSpectrum alone, on levels written by hand (bin width 1 Hz).
@@ -352,9 +353,9 @@ TEST_F(SpectrumTest, TinyFramesAndRequestsStayFinite)
             Analysis().Settings.fftSize = fftSize;
             Analysis().Settings.windowKind = 3;
             Analyse(std::vector<double>(samples, 50.0));
-            EXPECT_FALSE(Analysis().SpectrumLevels.Y.empty());
-            EXPECT_TRUE(std::isfinite(Analysis().Peaks.noiseLevel));
-            for (double v : Analysis().SpectrumLevels.Y)
+            EXPECT_FALSE(Analysis().Last.levels.Y.empty());
+            EXPECT_TRUE(std::isfinite(Analysis().Last.peaks.noiseLevel));
+            for (double v : Analysis().Last.levels.Y)
                 EXPECT_TRUE(std::isfinite(v));
         }
     }

@@ -175,42 +175,42 @@ TEST_F(CoreComponentTest, LevelPercentOfABlockFromItsPeak)
         std::vector<std::uint8_t> block(2048, 128);
         block[c.index] = c.byte;
         feed(block);
-        EXPECT_EQ(st().LevelPercent, c.percent) << "byte " << int(c.byte);
+        EXPECT_EQ(st().Last.levelPercent, c.percent) << "byte " << int(c.byte);
         EXPECT_EQ(tone_[0], c.percent);
-        ASSERT_EQ(st().FrameSamples->Y.size(), 2048u);
-        EXPECT_EQ(st().FrameSamples->Y[c.index], int(c.byte) - 128);
+        ASSERT_EQ(st().Last.frame->Y.size(), 2048u);
+        EXPECT_EQ(st().Last.frame->Y[c.index], int(c.byte) - 128);
     }
     EXPECT_EQ(count("GetTone"), 6);
 
     feed(std::vector<std::uint8_t>(2048, 128));
-    EXPECT_EQ(st().FrameSamples->Y, std::vector<double>(2048, 0.0));
-    EXPECT_EQ(st().LevelPercent, 0);
+    EXPECT_EQ(st().Last.frame->Y, std::vector<double>(2048, 0.0));
+    EXPECT_EQ(st().Last.levelPercent, 0);
 }
 
 TEST_F(CoreComponentTest, LiveAnalysisGivesBackTheMemoryALongLoadedFileTook)
 {
     // An hour of loaded sound leaves over a gigabyte behind; live blocks need 2048 samples.
-    st().FrameSamples.refill().Y.assign(4'000'000, 1.0);
+    st().Last.frame.refill().Y.assign(4'000'000, 1.0);
     feed(std::vector<std::uint8_t>(2048, 130));
-    EXPECT_EQ(st().FrameSamples->Y, std::vector<double>(2048, 2.0));
-    EXPECT_LT(st().FrameSamples->Y.capacity(), 64u * 2048u);
+    EXPECT_EQ(st().Last.frame->Y, std::vector<double>(2048, 2.0));
+    EXPECT_LT(st().Last.frame->Y.capacity(), 64u * 2048u);
 }
 
 TEST_F(CoreComponentTest, BlocksOfZeroOrOneByteAreNotAnalysed)
 {
     feed(std::vector<std::uint8_t>(2048, 100));
-    const std::vector<double> before = st().FrameSamples->Y;
+    const std::vector<double> before = st().Last.frame->Y;
     const std::uint8_t one[1] = {0};
     dtmf_->HandleCapturedBlock(one, 1);
     dtmf_->HandleCapturedBlock(one, 0);
     EXPECT_EQ(count("GetTone"), 1);
-    EXPECT_EQ(st().FrameSamples->Y, before);
+    EXPECT_EQ(st().Last.frame->Y, before);
 
     // Two bytes are a block; input longer than a block is analysed block by block.
     const std::uint8_t two[2] = {0, 128};
     dtmf_->HandleCapturedBlock(two, 2);
     EXPECT_EQ(count("GetTone"), 2);
-    EXPECT_EQ(st().LevelPercent, 100);
+    EXPECT_EQ(st().Last.levelPercent, 100);
     std::vector<std::uint8_t> long_(2048 * 2 + 1, 128);
     dtmf_->HandleCapturedBlock(long_.data(), long_.size());
     EXPECT_EQ(count("GetTone"), 4);
@@ -219,8 +219,8 @@ TEST_F(CoreComponentTest, BlocksOfZeroOrOneByteAreNotAnalysed)
 TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheLastSeries)
 {
     feed(std::vector<std::uint8_t>(2048, 90));
-    const std::vector<double> frame = st().FrameSamples->Y;
-    const int level = st().LevelPercent;
+    const std::vector<double> frame = st().Last.frame->Y;
+    const int level = st().Last.levelPercent;
     const std::size_t bits = dtmf_->noise().bits().B.size();
 
     dtmf_->setStartRealTime(false);
@@ -229,8 +229,8 @@ TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheL
     feed(std::vector<std::uint8_t>(2048, 0));
     feed(std::vector<std::uint8_t>(2048, 255));
     EXPECT_TRUE(events_.empty());
-    EXPECT_EQ(st().FrameSamples->Y, frame);
-    EXPECT_EQ(st().LevelPercent, level);
+    EXPECT_EQ(st().Last.frame->Y, frame);
+    EXPECT_EQ(st().Last.levelPercent, level);
     EXPECT_EQ(dtmf_->noise().bits().B.size(), bits);
 
     // The frame timer raises both series events on every tick, analysed or not.
@@ -239,12 +239,12 @@ TEST_F(CoreComponentTest, PausedAnalysisHandsBlocksOnButTheTimerKeepsShowingTheL
     EXPECT_EQ(dataOsc_, osc + 1);
     EXPECT_EQ(spektra_, spektra + 1);
     EXPECT_TRUE(waitUntil([&] { return dataOsc_ >= osc + 4 && spektra_ >= spektra + 4; }, 2000));
-    EXPECT_EQ(st().FrameSamples->Y, frame);
+    EXPECT_EQ(st().Last.frame->Y, frame);
 
     dtmf_->setStartRealTime(true);
     feed(std::vector<std::uint8_t>(2048, 0));
     EXPECT_EQ(count("GetTone"), 1);
-    EXPECT_EQ(st().LevelPercent, 100);
+    EXPECT_EQ(st().Last.levelPercent, 100);
 }
 
 TEST_F(CoreComponentTest, FftPointBeyondTheBlockUsesTheBlockAndBelowItOnlyTheFirstSamples)
@@ -256,19 +256,19 @@ TEST_F(CoreComponentTest, FftPointBeyondTheBlockUsesTheBlockAndBelowItOnlyTheFir
 
     dtmf_->setFFT_point(4096);
     feed(block);
-    EXPECT_EQ(st().SpectrumLevels.Y.size(), 1024u);
-    EXPECT_DOUBLE_EQ(st().SpectrumSeries->X[1], 44100.0 / 2048);
+    EXPECT_EQ(st().Last.levels.Y.size(), 1024u);
+    EXPECT_DOUBLE_EQ(st().Last.spectrum->X[1], 44100.0 / 2048);
 
     dtmf_->setFFT_point(512);
     feed(block);
-    const std::vector<double> levels = st().SpectrumLevels.Y;
+    const std::vector<double> levels = st().Last.levels.Y;
     EXPECT_EQ(levels.size(), 256u);
-    EXPECT_DOUBLE_EQ(st().SpectrumSeries->X[1], 44100.0 / 512);
+    EXPECT_DOUBLE_EQ(st().Last.spectrum->X[1], 44100.0 / 512);
     for (std::size_t j = 512; j < block.size(); ++j)
         block[j] = 128;
     feed(block);
-    EXPECT_EQ(st().SpectrumLevels.Y, levels);
-    EXPECT_EQ(st().FrameSamples->Y.size(), 2048u);
+    EXPECT_EQ(st().Last.levels.Y, levels);
+    EXPECT_EQ(st().Last.frame->Y.size(), 2048u);
 }
 
 TEST_F(CoreComponentTest, GetToneComesBeforeKeyWithTheValuesOfTheAnalysis)
@@ -276,11 +276,13 @@ TEST_F(CoreComponentTest, GetToneComesBeforeKeyWithTheValuesOfTheAnalysis)
     feed(AsBytes(TwoBinTones(36, 62, 40)));
     ASSERT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
     const AnalysisState& st = dtmf_->analysis();
-    EXPECT_EQ(st.Peaks.keyText, "5");
-    EXPECT_EQ(tone_, (std::array<double, 4>{double(st.LevelPercent), st.Peaks.noiseLevel, st.Peaks.a0, st.Peaks.f0}));
-    EXPECT_EQ(key_, (std::array<double, 4>{st.Peaks.a1, st.Peaks.a2, st.Peaks.f1, st.Peaks.f2}));
-    EXPECT_NEAR(st.Peaks.a1, 20 * std::log10(20.0), 0.2);
-    EXPECT_EQ(st.SpectrumSeries->Text.rfind("DTMF(5):  A1= ", 0), 0u) << st.SpectrumSeries->Text;
+    EXPECT_EQ(st.Last.peaks.keyText, "5");
+    EXPECT_EQ(tone_, (std::array<double, 4>{double(st.Last.levelPercent), st.Last.peaks.noiseLevel,
+                                            st.Last.peaks.a0, st.Last.peaks.f0}));
+    EXPECT_EQ(key_, (std::array<double, 4>{st.Last.peaks.a1, st.Last.peaks.a2, st.Last.peaks.f1,
+                                           st.Last.peaks.f2}));
+    EXPECT_NEAR(st.Last.peaks.a1, 20 * std::log10(20.0), 0.2);
+    EXPECT_EQ(st.Last.spectrum->Text.rfind("DTMF(5):  A1= ", 0), 0u) << st.Last.spectrum->Text;
 
     // Every block with the key raises it again; a quiet block raises GetTone alone.
     feed(AsBytes(TwoBinTones(36, 62, 40)));
@@ -306,7 +308,7 @@ TEST_F(CoreComponentTest, PiecesOfAnySizeFromTheDeviceLoseNothing)
     std::vector<double> third;
     for (std::size_t j = 2 * 2048; j < 3 * 2048; ++j)
         third.push_back(int(stream[j]) - 128);
-    EXPECT_EQ(st().FrameSamples->Y, third);
+    EXPECT_EQ(st().Last.frame->Y, third);
 }
 
 TEST_F(CoreComponentTest, AMissingDeviceStillGivesAWorkingComponentAndAReportedFailure)
@@ -396,17 +398,17 @@ TEST(TwoComponents, EachAnalysesItsOwnSoundAndKeepsItsOwnState)
     make(b); // a second component leaves the first as it was
     EXPECT_EQ(a.dtmf->noise().bits().B.size(), bitsOfA);
     EXPECT_EQ(a.dtmf->sender().position(), 1);
-    EXPECT_EQ(a.dtmf->analysis().Sine.GenFreq.load(), 1000);
-    EXPECT_EQ(b.dtmf->analysis().Sine.GenFreq.load(), 440);
+    EXPECT_EQ(a.dtmf->sine().settings().GenFreq.load(), 1000);
+    EXPECT_EQ(b.dtmf->sine().settings().GenFreq.load(), 440);
     EXPECT_EQ(b.dtmf->sender().position(), 0);
     EXPECT_TRUE(b.dtmf->noise().bits().B.empty());
 
     b.input->feed(AsBytes(TwoBinTones(40, 69, 40))); // 861 + 1486 Hz: key 9 of the table
-    EXPECT_EQ(a.dtmf->analysis().Peaks.keyText, "5");
-    EXPECT_EQ(b.dtmf->analysis().Peaks.keyText, "9");
+    EXPECT_EQ(a.dtmf->analysis().Last.peaks.keyText, "5");
+    EXPECT_EQ(b.dtmf->analysis().Last.peaks.keyText, "9");
     EXPECT_EQ(a.keys, std::vector<std::string>{"5"});
     EXPECT_EQ(b.keys, std::vector<std::string>{"9"});
-    EXPECT_NE(a.dtmf->analysis().FrameSamples->Y, b.dtmf->analysis().FrameSamples->Y);
+    EXPECT_NE(a.dtmf->analysis().Last.frame->Y, b.dtmf->analysis().Last.frame->Y);
     EXPECT_EQ(b.dtmf->noise().bits().B.size(), 2048u);
     EXPECT_EQ(a.dtmf->noise().bits().B.size(), bitsOfA);
 

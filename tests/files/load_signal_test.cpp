@@ -85,7 +85,7 @@ protected:
     AnalysisState& st() const { return *state_; }
     double binWidth() const
     {
-        const auto& x = st().SpectrumSeries->X;
+        const auto& x = st().Last.spectrum->X;
         return x.size() > 1 ? x[1] - x[0] : 0;
     }
 
@@ -134,14 +134,14 @@ TEST_F(LoadSignalTest, WavFilesAnalysedLikeLiveBlocks)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         events_.clear();
-        st().Peaks.keyText = "x";
+        st().Last.peaks.keyText = "x";
         const std::string path = dir_.write(c.file, c.bytes);
         load(path);
         EXPECT_TRUE(failures_.empty()) << failures_.front();
-        EXPECT_EQ(st().FrameSamples->Y.size(), c.samples);
+        EXPECT_EQ(st().Last.frame->Y.size(), c.samples);
         EXPECT_DOUBLE_EQ(binWidth(), c.binWidth);
-        EXPECT_EQ(st().SpectrumSeries->X.size(), 1024u);
-        EXPECT_EQ(st().Peaks.keyText, c.key);
+        EXPECT_EQ(st().Last.spectrum->X.size(), 1024u);
+        EXPECT_EQ(st().Last.peaks.keyText, c.key);
         std::vector<std::string> expected{"GetTone"};
         if (*c.key)
             expected.push_back(std::string("Key ") + c.key);
@@ -176,17 +176,17 @@ TEST_F(LoadSignalTest, AnalysedPartOnlyReadsTheTransformLengthAndAnalysesTheSame
         analyzer_->setFFT_point(c.fft);
         analyzer_->setLoadAnalysedPartOnly(false);
         load(path);
-        const std::vector<double> whole = st().SpectrumSeries->Y;
-        const std::string key = st().Peaks.keyText;
-        const double noise = st().Peaks.noiseLevel;
+        const std::vector<double> whole = st().Last.spectrum->Y;
+        const std::string key = st().Last.peaks.keyText;
+        const double noise = st().Last.peaks.noiseLevel;
 
         analyzer_->setLoadAnalysedPartOnly(true);
         load(path);
         EXPECT_TRUE(failures_.empty()) << failures_.front();
-        EXPECT_EQ(st().FrameSamples->Y.size(), c.samplesRead);
-        EXPECT_EQ(st().SpectrumSeries->Y, whole);
-        EXPECT_EQ(st().Peaks.keyText, key);
-        EXPECT_EQ(st().Peaks.noiseLevel, noise);
+        EXPECT_EQ(st().Last.frame->Y.size(), c.samplesRead);
+        EXPECT_EQ(st().Last.spectrum->Y, whole);
+        EXPECT_EQ(st().Last.peaks.keyText, key);
+        EXPECT_EQ(st().Last.peaks.noiseLevel, noise);
     }
 
     // The header is judged as before: a file cut short is still refused.
@@ -200,7 +200,7 @@ TEST_F(LoadSignalTest, SixteenBitSamplesAreTheirHighBytes)
 {
     const std::vector<std::int16_t> samples{-32768, -257, -1, 0, 255, 256, 32767, 1000};
     load(dir_.write("s.wav", Wav16(samples)));
-    EXPECT_EQ(st().FrameSamples->Y, (std::vector<double>{-128, -2, -1, 0, 0, 1, 127, 3}));
+    EXPECT_EQ(st().Last.frame->Y, (std::vector<double>{-128, -2, -1, 0, 0, 1, 127, 3}));
 }
 
 TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
@@ -225,7 +225,7 @@ TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
         events_.clear();
         failures_.clear();
         loadedOk_.reset();
-        st().FrameSamples.refill().Y = {1, 2, 3};
+        st().Last.frame.refill().Y = {1, 2, 3};
         const std::string path = c.bytes.empty() && std::string(c.file) == "missing.wav"
                                      ? dir_.file(c.file)
                                      : dir_.write(c.file, c.bytes);
@@ -233,8 +233,8 @@ TEST_F(LoadSignalTest, FailedWavLoadIsReportedAndStillRaisesGetTone)
         ASSERT_EQ(failures_.size(), 1u);
         EXPECT_NE(failures_[0].find(c.file), std::string::npos) << failures_[0];
         EXPECT_NE(failures_[0].find(c.reason), std::string::npos) << failures_[0];
-        EXPECT_TRUE(st().FrameSamples->Y.empty());
-        EXPECT_TRUE(st().SpectrumSeries->X.empty());
+        EXPECT_TRUE(st().Last.frame->Y.empty());
+        EXPECT_TRUE(st().Last.spectrum->X.empty());
         EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
         EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
         EXPECT_EQ(loadedOk_, false);
@@ -247,10 +247,10 @@ TEST_F(LoadSignalTest, IgnoredWhileLiveAnalysisRunsOrForAnEmptyPath)
     for (bool live : {true, false}) {
         SCOPED_TRACE(live);
         analyzer_->setStartRealTime(live);
-        st().FrameSamples.refill().Y = {1, 2, 3};
+        st().Last.frame.refill().Y = {1, 2, 3};
         load(live ? path : "");
         EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
-        EXPECT_EQ(st().FrameSamples->Y, (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(st().Last.frame->Y, (std::vector<double>{1, 2, 3}));
         EXPECT_TRUE(events_.empty());
         EXPECT_TRUE(failures_.empty());
     }
@@ -294,7 +294,7 @@ TEST_F(LoadSignalTest, ALongWavFileIsHeldAtSixteenBitsWithTheSameValues)
         const std::string path = dir_.write(c.file, c.bytes);
         load(path);
         EXPECT_TRUE(failures_.empty()) << failures_.front();
-        const TYSeries& loaded = *st().FrameSamples;
+        const TYSeries& loaded = *st().Last.frame;
         EXPECT_TRUE(loaded.Y.empty());
         ASSERT_EQ(loaded.Pcm.size(), c.samples);
         EXPECT_EQ(loaded.Count(), c.samples);
@@ -314,13 +314,13 @@ TEST_F(LoadSignalTest, ALongWavFileIsHeldAtSixteenBitsWithTheSameValues)
 
         std::vector<double> levels;
         ComputeSpectrum(live, st().Settings.fftSize, st().Settings.windowKind, st().Settings.fftNoise, levels);
-        EXPECT_EQ(st().SpectrumLevels.Y, levels);
+        EXPECT_EQ(st().Last.levels.Y, levels);
         EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
     }
     // Back to live blocks: the file's samples go.
     analyzer_->setStartRealTime(true);
     analyzer_->HandleCapturedBlock(std::vector<std::uint8_t>(2048, 128).data(), 2048);
-    EXPECT_EQ(st().FrameSamples->Pcm.capacity(), 0u);
+    EXPECT_EQ(st().Last.frame->Pcm.capacity(), 0u);
 }
 
 TEST_F(LoadSignalTest, Mp3DecodedInProcessWhateverTheExtensionCase)
@@ -334,8 +334,8 @@ TEST_F(LoadSignalTest, Mp3DecodedInProcessWhateverTheExtensionCase)
     load(mp3);
     EXPECT_TRUE(failures_.empty()) << failures_.front();
     // Encoder delay and padding may add a frame or two.
-    EXPECT_NEAR(double(st().FrameSamples->Y.size()), 44100, 3000);
-    const auto& y = st().FrameSamples->Y;
+    EXPECT_NEAR(double(st().Last.frame->Y.size()), 44100, 3000);
+    const auto& y = st().Last.frame->Y;
     EXPECT_GT(*std::max_element(y.begin(), y.end()), 60); // 16-bit high bytes of a loud tone
     EXPECT_DOUBLE_EQ(binWidth(), 44100.0 / 2048);
     EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 5"}));
@@ -349,7 +349,7 @@ TEST_F(LoadSignalTest, UndecodableMp3IsReported)
     load(dir_.write("noise.mp3", std::string(5000, 'z')));
     ASSERT_EQ(failures_.size(), 1u);
     EXPECT_NE(failures_[0].find("noise.mp3: not a sound file"), std::string::npos) << failures_[0];
-    EXPECT_TRUE(st().FrameSamples->Y.empty());
+    EXPECT_TRUE(st().Last.frame->Y.empty());
     EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
 }
 
@@ -367,23 +367,23 @@ TEST_F(LoadSignalTest, HexDumpOfASineAtBin64)
         readings.push_back(double(v - 511));
     }
     AnalysisState& st = this->st();
-    st.SpectrumSeries.edit().Text = "left as it was";
-    st.Peaks.keyText = "7"; // from an earlier analysis: the dump does not touch it
+    st.Last.spectrum.edit().Text = "left as it was";
+    st.Last.peaks.keyText = "7"; // from an earlier analysis: the dump does not touch it
     load(dir_.write("sine.dmp", text));
 
     EXPECT_TRUE(failures_.empty()) << failures_.front();
     EXPECT_EQ(analyzer_->loadedDump().lines.size(), 2049u); // header removed
-    EXPECT_EQ(st.FrameSamples->Y, readings);
+    EXPECT_EQ(st.Last.frame->Y, readings);
     EXPECT_EQ(analyzer_->loadedDump().peakIndex, 65);
-    ASSERT_EQ(st.SpectrumSeries->X.size(), 1022u);
-    EXPECT_EQ(st.SpectrumSeries->X.front(), 2);
-    EXPECT_EQ(st.SpectrumSeries->X.back(), 1023);
-    const auto& y = st.SpectrumSeries->Y;
-    EXPECT_EQ(st.SpectrumSeries->X[std::size_t(std::max_element(y.begin(), y.end()) - y.begin())], 65);
-    EXPECT_EQ(st.SpectrumSeries->Text, "left as it was");
-    EXPECT_TRUE(std::isfinite(st.Peaks.noiseLevel));
-    EXPECT_LT(st.Peaks.noiseLevel, y[65 - 2] - 40);
-    EXPECT_EQ(noiseAtGetTone_, st.Peaks.noiseLevel);
+    ASSERT_EQ(st.Last.spectrum->X.size(), 1022u);
+    EXPECT_EQ(st.Last.spectrum->X.front(), 2);
+    EXPECT_EQ(st.Last.spectrum->X.back(), 1023);
+    const auto& y = st.Last.spectrum->Y;
+    EXPECT_EQ(st.Last.spectrum->X[std::size_t(std::max_element(y.begin(), y.end()) - y.begin())], 65);
+    EXPECT_EQ(st.Last.spectrum->Text, "left as it was");
+    EXPECT_TRUE(std::isfinite(st.Last.peaks.noiseLevel));
+    EXPECT_LT(st.Last.peaks.noiseLevel, y[65 - 2] - 40);
+    EXPECT_EQ(noiseAtGetTone_, st.Last.peaks.noiseLevel);
     EXPECT_EQ(events_, (std::vector<std::string>{"GetTone", "Key 7"}));
     EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path(), QString());
 }
@@ -395,7 +395,7 @@ TEST_F(LoadSignalTest, AnyOtherExtensionIsAHexDump)
         events_.clear();
         load(dir_.write(name, "0x1FF\n0x2FF\n0x0FF\n"));
         EXPECT_TRUE(failures_.empty()) << failures_.front();
-        EXPECT_EQ(st().FrameSamples->Y, (std::vector<double>{0, 256, -256}));
+        EXPECT_EQ(st().Last.frame->Y, (std::vector<double>{0, 256, -256}));
         EXPECT_EQ(events_, std::vector<std::string>{"GetTone"});
     }
 }
@@ -424,7 +424,7 @@ TEST_F(LoadSignalTest, FailedHexDumpLoadRaisesNoEventAndKeepsThePath)
         EXPECT_NE(failures_[0].find(c.file), std::string::npos) << failures_[0];
         EXPECT_NE(failures_[0].find(c.reason), std::string::npos) << failures_[0];
         EXPECT_TRUE(events_.empty());
-        EXPECT_TRUE(st().FrameSamples->Y.empty());
+        EXPECT_TRUE(st().Last.frame->Y.empty());
         EXPECT_EQ(analyzer_->LoadWavMp3Sharc_path().toStdString(), path);
     }
 }

@@ -238,7 +238,7 @@ TEST_F(NoiseComponentTest, UnwritableFileIsReportedOnceAndCaptureGoesOn)
     EXPECT_EQ(reports_.size(), 3u);
     ASSERT_EQ(failures_.size(), 1u);
     EXPECT_TRUE(failures_[0].contains("test.dat")) << failures_[0].toStdString();
-    EXPECT_EQ(state_->FrameSamples->Y.size(), 5u); // the pipeline ran on to the last block
+    EXPECT_EQ(state_->Last.frame->Y.size(), 5u); // the pipeline ran on to the last block
 
     // Once the file can be written, blocks are saved again and the user is told so. The blocks
     // after the failed write waited for the next one (written when saving is switched off).

@@ -12,43 +12,47 @@
 
 namespace {
 
+// The stream that a generator gives, buffer by buffer, as its settings are changed.
+struct ReferenceTone {
+    ReferenceTone(int freq, int timeMs, int pauseMs, int bits) : bits(bits)
+    {
+        settings.GenFreq = freq;
+        settings.GenTime = timeMs;
+        settings.GenPause = pauseMs;
+    }
+    std::vector<std::uint8_t> next(int buffers)
+    {
+        std::vector<std::uint8_t> out;
+        for (int b = 0; b < buffers; ++b) {
+            if (bits == 8) {
+                std::uint8_t buf[SineBufferSamples];
+                segments.FillSineBuffer(settings, buf);
+                out.insert(out.end(), buf, buf + SineBufferSamples);
+            } else {
+                std::int16_t buf[SineBufferSamples];
+                segments.FillSineBuffer(settings, buf);
+                for (std::int16_t v : buf) {
+                    out.push_back(std::uint8_t(std::uint16_t(v) & 0xFF));
+                    out.push_back(std::uint8_t(std::uint16_t(v) >> 8));
+                }
+            }
+        }
+        return out;
+    }
+    SineSettings settings;
+    SineSegments segments;
+    int bits;
+};
+
 // The stream that a fresh generator with these settings gives, `buffers` buffers long.
 std::vector<std::uint8_t> Reference(int freq, int timeMs, int pauseMs, int bits, int buffers)
 {
-    SineSettings s;
-    s.GenFreq = freq;
-    s.GenTime = timeMs;
-    s.GenPause = pauseMs;
-    SineSegments seg;
-    std::vector<std::uint8_t> out;
-    for (int b = 0; b < buffers; ++b) {
-        if (bits == 8) {
-            std::uint8_t buf[SineBufferSamples];
-            seg.FillSineBuffer(s, buf);
-            out.insert(out.end(), buf, buf + SineBufferSamples);
-        } else {
-            std::int16_t buf[SineBufferSamples];
-            seg.FillSineBuffer(s, buf);
-            for (std::int16_t v : buf) {
-                out.push_back(std::uint8_t(std::uint16_t(v) & 0xFF));
-                out.push_back(std::uint8_t(std::uint16_t(v) >> 8));
-            }
-        }
-    }
-    return out;
+    return ReferenceTone(freq, timeMs, pauseMs, bits).next(buffers);
 }
 
 class Sine : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SineSettings& s = state->Sine;
-        s.GenFreq = 440;
-        s.GenTime = 100;
-        s.GenPause = 0;
-        s.GenBits = 16;
-        make(true);
-    }
+    void SetUp() override { make(true); }
 
     void make(bool withStream)
     {
@@ -62,13 +66,11 @@ protected:
             stream = fake.get();
             d.stream = std::move(fake);
         }
-        dtmf = std::make_unique<TDTMF>(nullptr, std::move(d), state);
+        dtmf = std::make_unique<TDTMF>(nullptr, std::move(d));
         QObject::connect(dtmf.get(), &TDTMF::Failure,
                          [this](TDTMF*, const QString& message) { failures << message; });
     }
 
-    // Handed to every component made here, so that a test can see the generator's settings.
-    std::shared_ptr<AnalysisState> state = std::make_shared<AnalysisState>();
     std::shared_ptr<FakeStreamOutput::Record> record;
     FakeStreamOutput* stream = nullptr; // owned by dtmf
     std::unique_ptr<TDTMF> dtmf;
@@ -77,26 +79,47 @@ protected:
 
 } // namespace
 
-TEST_F(Sine, WritingThePropertiesSetsTheGeneratorsCopies)
+TEST_F(Sine, TheToneSetThroughThePropertiesIsTheOnePlayed)
 {
-    SineSettings& s = state->Sine;
-    s.GenFreq = 1234; // the constructor leaves the copies alone
-    make(true);
+    // Untouched, the properties read the defaults and the tone is those at 16 bits.
     EXPECT_EQ(dtmf->GenSinus_Freq(), 440);
-    EXPECT_EQ(s.GenFreq.load(), 1234);
+    EXPECT_EQ(dtmf->GenSinus_Time(), 100);
+    EXPECT_EQ(dtmf->GenSinus_Pause(), 0);
     EXPECT_EQ(dtmf->GenSinus_BitsPerSample(), TDTMF::bits8);
-    EXPECT_EQ(s.GenBits.load(), 16);
+    dtmf->setGenSinus_Start(true);
+    EXPECT_EQ(record->bitsPerSample, 16);
+    const std::vector<std::uint8_t> defaults = Reference(440, 100, 0, 16, 3);
+    EXPECT_EQ(stream->fetch(defaults.size()), defaults);
 
+    // Written before the start, all of them are played.
+    make(true);
     dtmf->setGenSinus_Freq(1000);
     dtmf->setGenSinus_Time(30);
     dtmf->setGenSinus_Pause(70);
     dtmf->setGenSinus_BitsPerSample(TDTMF::bits8);
-    EXPECT_EQ(s.GenFreq.load(), 1000);
-    EXPECT_EQ(s.GenTime.load(), 30);
-    EXPECT_EQ(s.GenPause.load(), 70);
-    EXPECT_EQ(s.GenBits.load(), 8);
+    EXPECT_EQ(dtmf->GenSinus_Freq(), 1000);
+    EXPECT_EQ(dtmf->GenSinus_Time(), 30);
+    EXPECT_EQ(dtmf->GenSinus_Pause(), 70);
+    dtmf->setGenSinus_Start(true);
+    EXPECT_EQ(record->bitsPerSample, 8);
+    ReferenceTone tone(1000, 30, 70, 8);
+    std::vector<std::uint8_t> want = tone.next(2);
+    EXPECT_EQ(stream->fetch(want.size()), want);
+
+    // Written while it plays, they are taken from the next tone on.
+    dtmf->setGenSinus_Freq(2000);
+    dtmf->setGenSinus_Time(50);
+    tone.settings.GenFreq = 2000;
+    tone.settings.GenTime = 50;
+    want = tone.next(4);
+    EXPECT_EQ(stream->fetch(want.size()), want);
+
+    // The width goes with the next start.
     dtmf->setGenSinus_BitsPerSample(TDTMF::bits16);
-    EXPECT_EQ(s.GenBits.load(), 16);
+    EXPECT_EQ(record->bitsPerSample, 8);
+    dtmf->setGenSinus_Start(false);
+    dtmf->setGenSinus_Start(true);
+    EXPECT_EQ(record->bitsPerSample, 16);
 }
 
 TEST_F(Sine, StreamsTheBuffersInTheAnnouncedWidth)

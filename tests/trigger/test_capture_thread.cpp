@@ -187,7 +187,7 @@ TEST_F(CaptureThread, EachBlockIsAlsoToldAsOneValueAfterItsEvents)
         offGui |= QThread::currentThread() != gui;
         seq.push_back(b.peaks.keyText.empty() ? "analysed" : "analysed " + b.peaks.keyText);
         analysed.emplace_back(b.data, b.data + b.count);
-        EXPECT_EQ(b.level, dtmf->analysis().LevelPercent);
+        EXPECT_EQ(b.level, dtmf->analysis().Last.levelPercent);
     });
     // Key 5 for half a second, then half a second of quiet.
     std::vector<std::int16_t> stream =

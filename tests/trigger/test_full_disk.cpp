@@ -45,7 +45,7 @@ TEST_F(FullDisk, DiskFullMidRecordingLeavesAFileWhoseHeaderIsItsLength)
     ASSERT_GT(file.size(), 44);
     EXPECT_EQ(le32(file, 40), std::uint32_t(file.size() - 44));
     EXPECT_EQ(le32(file, 4), std::uint32_t(file.size() - 8));
-    EXPECT_EQ(state->Trigger.RecordedBytes, file.size() - 44);
+    EXPECT_EQ(dtmf->trigger().RecordedBytes, file.size() - 44);
     const TWavInfo info = readBack("14.12.2026_13-45-07.wav");
     EXPECT_EQ(info.Status, WavOk) << info.Error;
 }

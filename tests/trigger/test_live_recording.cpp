@@ -4,6 +4,7 @@
 #include "test_signals.h"
 #include "TDTMF.h"
 #include "event_loop.h"
+#include "sound_server.h"
 #include "wav_recording.h"
 
 #include <gtest/gtest.h>
@@ -60,21 +61,35 @@ protected:
             QDir::setCurrent(oldCwd);
     }
 
+    // tone.wav: `samples` of 1 kHz at about 70 % of full scale, as an 8-bit WAV.
+    static void WriteTone(int samples)
+    {
+        WavRecordingFile tone;
+        std::string error;
+        ASSERT_TRUE(tone.create("tone.wav", error)) << error;
+        const std::vector<std::uint8_t> s =
+            test_signals::ToBytes(test_signals::SumOfSines({{1000, 90}}, samples));
+        ASSERT_TRUE(tone.append(s.data(), s.size(), error));
+        ASSERT_TRUE(tone.finish(error));
+    }
+
+    // Waits for capture, hears the quiet sink for half a second (no trigger), then plays tone.wav
+    // into the sink.
+    static void ListenThenPlay(TDTMF& dtmf, const std::vector<bool>& trigger, QProcess& play)
+    {
+        ASSERT_TRUE(waitUntil([&] { return dtmf.captureOpen(); }, 5000)) << dtmf.lastFailure().toStdString();
+        waitUntil([] { return false; }, 500);
+        ASSERT_TRUE(trigger.empty()) << "the sink was not quiet";
+        ASSERT_TRUE(PlayIntoNullSink(play, "tone.wav"));
+    }
+
     QTemporaryDir dir;
     QString oldCwd;
 };
 
 TEST_P(LiveRecording, ALoudPassageLeavesADatedWav)
 {
-
-    { // one second of 1 kHz at about 70 % of full scale, as an 8-bit WAV
-        WavRecordingFile tone;
-        std::string error;
-        ASSERT_TRUE(tone.create("tone.wav", error)) << error;
-        const std::vector<std::uint8_t> s = test_signals::ToBytes(test_signals::SumOfSines({{1000, 90}}, 44100));
-        ASSERT_TRUE(tone.append(s.data(), s.size(), error));
-        ASSERT_TRUE(tone.finish(error));
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteTone(44100)); // one second
 
     {
         TDTMF dtmf(nullptr, GetParam().make());
@@ -84,12 +99,8 @@ TEST_P(LiveRecording, ALoudPassageLeavesADatedWav)
         QStringList failures;
         QObject::connect(&dtmf, &TDTMF::TriggerOff, [&](TDTMF*, bool on) { trigger.push_back(on); });
         QObject::connect(&dtmf, &TDTMF::Failure, [&](TDTMF*, const QString& m) { failures << m; });
-        ASSERT_TRUE(waitUntil([&] { return dtmf.captureOpen(); }, 5000)) << dtmf.lastFailure().toStdString();
-        waitUntil([] { return false; }, 500); // the quiet sink first
-        ASSERT_TRUE(trigger.empty()) << "the sink was not quiet";
-
         QProcess play;
-        play.start("paplay", {"-d", "nullsink", "tone.wav"});
+        ASSERT_NO_FATAL_FAILURE(ListenThenPlay(dtmf, trigger, play));
         ASSERT_TRUE(waitUntil([&] { return trigger.size() >= 2; }, 15000))
             << trigger.size() << " trigger events; " << failures.join("; ").toStdString();
         play.waitForFinished(5000);
@@ -121,16 +132,8 @@ TEST_P(LiveRecording, ALoudPassageLeavesADatedWav)
 // so the passage is recorded whole, and the events follow on the window's thread.
 TEST_P(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
 {
-
-    constexpr int toneSamples = 2 * 44100; // two seconds of 1 kHz at about 70 % of full scale
-    {
-        WavRecordingFile tone;
-        std::string error;
-        ASSERT_TRUE(tone.create("tone.wav", error)) << error;
-        const std::vector<std::uint8_t> s = test_signals::ToBytes(test_signals::SumOfSines({{1000, 90}}, toneSamples));
-        ASSERT_TRUE(tone.append(s.data(), s.size(), error));
-        ASSERT_TRUE(tone.finish(error));
-    }
+    constexpr int toneSamples = 2 * 44100; // two seconds
+    ASSERT_NO_FATAL_FAILURE(WriteTone(toneSamples));
 
     QString recording;
     std::vector<bool> trigger;
@@ -150,13 +153,8 @@ TEST_P(LiveRecording, PassageWhileTheWindowIsBlockedIsRecordedWhole)
             recording = path;
         });
         QObject::connect(&dtmf, &TDTMF::Failure, [&](TDTMF*, const QString& m) { failures << m; });
-        ASSERT_TRUE(waitUntil([&] { return dtmf.captureOpen(); }, 5000)) << dtmf.lastFailure().toStdString();
-        waitUntil([] { return false; }, 500); // the quiet sink first
-        ASSERT_TRUE(trigger.empty()) << "the sink was not quiet";
-
         QProcess play;
-        play.start("paplay", {"-d", "nullsink", "tone.wav"});
-        ASSERT_TRUE(play.waitForStarted(5000));
+        ASSERT_NO_FATAL_FAILURE(ListenThenPlay(dtmf, trigger, play));
         std::this_thread::sleep_for(std::chrono::seconds(10)); // a window that hangs
         EXPECT_TRUE(trigger.empty()) << "an event was raised while the window's thread was blocked";
         ASSERT_TRUE(waitUntil([&] { return !recording.isEmpty(); }, 5000))

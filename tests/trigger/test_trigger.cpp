@@ -43,7 +43,7 @@ TEST_P(TriggerTable, EventsAtTheRightTicks)
         }
     }
     EXPECT_EQ(events, c.events);
-    EXPECT_EQ(state->Trigger.BelowThresholdCount, c.countAfter);
+    EXPECT_EQ(dtmf->trigger().BelowThresholdCount, c.countAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -82,9 +82,9 @@ TEST_F(Recording, HundredBlocksGiveTheExactFile)
     EXPECT_EQ(log, (std::vector<std::string>{"on", "off"}));
     EXPECT_EQ(clock->reads, 1);
     EXPECT_EQ(wavFiles(), QStringList{"14.12.2026_13-45-07.wav"});
-    EXPECT_EQ(state->Trigger.RecordFileName, "14.12.2026_13-45-07.wav");
-    EXPECT_FALSE(state->Trigger.RecordingOpen);
-    EXPECT_EQ(state->Trigger.RecordedBytes, 204800);
+    EXPECT_EQ(dtmf->trigger().RecordFileName, "14.12.2026_13-45-07.wav");
+    EXPECT_FALSE(dtmf->trigger().RecordingOpen);
+    EXPECT_EQ(dtmf->trigger().RecordedBytes, 204800);
     EXPECT_EQ(startRecordCount, 100);
 
     const QByteArray file = readFile("14.12.2026_13-45-07.wav");
@@ -154,7 +154,7 @@ TEST_F(Recording, StartsAndFinishesOnlyWhenEnabledAndLive)
 
         EXPECT_EQ(log, (std::vector<std::string>{"on", "off"}));
         EXPECT_EQ(wavFiles().size(), c.fileMade ? 1 : 0);
-        EXPECT_EQ(state->Trigger.RecordingOpen, c.fileMade && !c.finished);
+        EXPECT_EQ(dtmf->trigger().RecordingOpen, c.fileMade && !c.finished);
         if (c.finished) {
             EXPECT_EQ(readFile(wavFiles().value(0)).size(), 44 + 2048);
         }
@@ -174,7 +174,7 @@ TEST_F(Recording, PassagesInOneSecondKeepBothFiles)
     }
     EXPECT_EQ(wavFiles(), (QStringList{"14.12.2026_13-45-07.wav", "14.12.2026_13-45-07_2.wav",
                                        "14.12.2026_13-45-07_3.wav"}));
-    EXPECT_EQ(state->Trigger.RecordFileName, "14.12.2026_13-45-07_3.wav");
+    EXPECT_EQ(dtmf->trigger().RecordFileName, "14.12.2026_13-45-07_3.wav");
     EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07.wav").at(45)), 1);
     EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07_2.wav").at(45)), 2);
     EXPECT_EQ(std::uint8_t(readFile("14.12.2026_13-45-07_3.wav").at(45)), 3);
@@ -192,7 +192,7 @@ TEST_F(Recording, NameTakenByAnotherRecorderGetsTheNextSuffix)
     dtmf->setTriggerOff_Record_Sound(true);
     passage(2);
 
-    EXPECT_EQ(state->Trigger.RecordFileName, "14.12.2026_13-45-07_3.wav");
+    EXPECT_EQ(dtmf->trigger().RecordFileName, "14.12.2026_13-45-07_3.wav");
     EXPECT_EQ(readFile("14.12.2026_13-45-07.wav"), "14.12.2026_13-45-07.wav");
     EXPECT_EQ(readFile("14.12.2026_13-45-07_2.wav"), "14.12.2026_13-45-07_2.wav");
     EXPECT_EQ(readFile("14.12.2026_13-45-07_3.wav").size(), 44 + 2 * 2048);
@@ -207,7 +207,7 @@ TEST_F(Recording, PausedRecordingContinuesTheSameFile)
     dtmf->setTriggerOff_Record_Sound(false); // switched off mid-passage
     block(2048, true, 2);                    // not recorded
     ticks(21, 0);
-    EXPECT_TRUE(state->Trigger.RecordingOpen);
+    EXPECT_TRUE(dtmf->trigger().RecordingOpen);
 
     clock->current = clock->current.addSecs(60);
     dtmf->setTriggerOff_Record_Sound(true);
@@ -222,7 +222,7 @@ TEST_F(Recording, PausedRecordingContinuesTheSameFile)
     EXPECT_EQ(le32(file, 40), 4096u);
     EXPECT_EQ(std::uint8_t(file[44 + 1]), 1);
     EXPECT_EQ(std::uint8_t(file[44 + 2048 + 1]), 3);
-    EXPECT_FALSE(state->Trigger.RecordingOpen);
+    EXPECT_FALSE(dtmf->trigger().RecordingOpen);
 }
 
 // The level is looked at once per tick, after the blocks that made it loud: the onset must
@@ -250,7 +250,7 @@ TEST_F(Recording, PassageStartsWithItsFirstLoudBlock)
     const std::size_t data = std::size_t(file.size()) - 44;
     EXPECT_EQ(le32(file, 40), data);
     EXPECT_EQ(le32(file, 4), data + 36);
-    EXPECT_EQ(std::int64_t(data), state->Trigger.RecordedBytes);
+    EXPECT_EQ(std::int64_t(data), dtmf->trigger().RecordedBytes);
     // At least two ticks' worth of sound before the tick that saw the level, in whole blocks.
     EXPECT_GE(data - 2048, std::size_t(2 * 44100 / 10));
     ASSERT_LE(data, fed.size());
@@ -274,18 +274,28 @@ TEST_F(Recording, DestructorFinishesAnOpenRecordingQuietly)
 {
     dtmf->setTriggerOff_Record_Sound(true);
     tick(100);
-    for (int i = 0; i < 10; ++i)
-        block();
+    QByteArray sound;
+    for (int i = 0; i < 10; ++i) {
+        const std::vector<std::uint8_t> b = block(2048, true, std::uint8_t(100 + i));
+        sound.append(reinterpret_cast<const char*>(b.data()), qsizetype(b.size()));
+    }
     log.clear();
     dtmf.reset();
 
     EXPECT_TRUE(log.empty());
-    EXPECT_FALSE(state->Trigger.TriggerOn);
-    EXPECT_FALSE(state->Trigger.RecordingOpen);
+    EXPECT_EQ(wavFiles(), QStringList{"14.12.2026_13-45-07.wav"});
     const QByteArray file = readFile("14.12.2026_13-45-07.wav");
     ASSERT_EQ(file.size(), 44 + 20480);
     EXPECT_EQ(le32(file, 4), 20480u + 36);
     EXPECT_EQ(le32(file, 40), 20480u);
+    EXPECT_TRUE(file.mid(44) == sound); // every block, in order
+
+    // Closed and whole: a reader finds every sample.
+    SF_INFO info{};
+    SNDFILE* f = sf_open("14.12.2026_13-45-07.wav", SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_close(f);
+    EXPECT_EQ(info.frames, 20480);
 }
 
 TEST_F(Recording, OpenRecordingIsAlreadyAPlayableWav)
@@ -294,7 +304,7 @@ TEST_F(Recording, OpenRecordingIsAlreadyAPlayableWav)
     tick(100);
     for (int i = 0; i < 30; ++i)
         block(2048, true, 100);
-    ASSERT_TRUE(state->Trigger.RecordingOpen);
+    ASSERT_TRUE(dtmf->trigger().RecordingOpen);
 
     // As a crash would leave it: read by a WAV reader while the program still writes.
     SF_INFO info{};
@@ -322,8 +332,8 @@ TEST_F(Recording, CreateFailureIsReportedOnceAndTheTriggerGoesOn)
     EXPECT_EQ(log, std::vector<std::string>{"on"});
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].contains("14.12.2026_13-45-07.wav")) << failures[0].toStdString();
-    EXPECT_FALSE(state->Trigger.RecordingOpen);
-    EXPECT_EQ(state->Trigger.RecordedBytes, 0);
+    EXPECT_FALSE(dtmf->trigger().RecordingOpen);
+    EXPECT_EQ(dtmf->trigger().RecordedBytes, 0);
     EXPECT_EQ(startRecordCount, 0);
 
     // The next passage records again.
@@ -356,10 +366,10 @@ TEST_F(Recording, WriteFailureClosesAPlayableFileAndTheTriggerGoesOn)
 
     ASSERT_EQ(failures.size(), 1);
     EXPECT_TRUE(failures[0].contains("14.12.2026_13-45-07.wav")) << failures[0].toStdString();
-    EXPECT_FALSE(state->Trigger.RecordingOpen);
-    EXPECT_TRUE(state->Trigger.TriggerOn);
+    EXPECT_FALSE(dtmf->trigger().RecordingOpen);
+    EXPECT_TRUE(dtmf->trigger().TriggerOn);
     EXPECT_EQ(startRecordCount, 2);
-    EXPECT_EQ(state->Trigger.RecordedBytes, 4096);
+    EXPECT_EQ(dtmf->trigger().RecordedBytes, 4096);
     // Part of the third block fitted under the limit: the file goes back to what the header says.
     const QByteArray file = readFile("14.12.2026_13-45-07.wav");
     EXPECT_EQ(file.size(), 44 + 4096);

@@ -83,7 +83,7 @@ protected:
     // One timer tick at the given level.
     void tick(int level)
     {
-        state->LevelPercent = level;
+        state->Last.levelPercent = level;
         dtmf->FrameTimerTick();
     }
     void ticks(int n, int level)
