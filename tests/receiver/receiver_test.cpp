@@ -355,6 +355,39 @@ TEST(DtmfReceiver, BridgesALostPacket)
     }
 }
 
+// The second harmonic of the row tone lies within 200 Hz of the column tone in keys 1, 3 and b
+// (and in 2, 6 and c so near that it is not looked at): there it reads the column tone's smear
+// through a codec, which may be 6 dB stronger than a harmonic may otherwise be. Elsewhere the
+// harmonic is a note's partial, and no key.
+TEST(DtmfReceiver, TakesTheColumnTonesSmearOnARowHarmonicForSmear)
+{
+    struct Case {
+        char key;
+        double belowDb; // the row tone's second harmonic, under the row tone
+        const char* pressed;
+    } cases[] = {
+        {'3', 12, "33"}, // 1394 Hz, 83 Hz from 1477
+        {'b', 12, "bb"}, // 1540 Hz, 93 Hz from 1633
+        {'1', 12, "11"}, // 1394 Hz, 185 Hz from 1209
+        {'3', 8, ""},    // more than the smear is allowed
+        {'4', 12, ""},   // 1540 Hz, 331 Hz from 1209
+        {'7', 12, ""},   // 1704 Hz, 495 Hz from 1209
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << ", " << c.belowDb << " dB below");
+        const Signal s{.rate = LineRate};
+        std::vector<long long> starts;
+        const std::string keys(2, c.key);
+        std::vector<float> x = Keys(keys, s, &starts);
+        const std::size_t row = AllKeys.find(c.key) / 4;
+        const double a = s.amplitude * std::pow(10, -c.belowDb / 20), hz = 2 * DtmfRowTonesHz[row];
+        for (long long start : starts)
+            for (long i = 0; i < LineRate * 100 / 1000; ++i)
+                x[std::size_t(start + i)] += float(a * std::sin(TwoPi * hz * double(i) / LineRate + 1));
+        EXPECT_EQ(Pressed(Receive(x, LineRate)), c.pressed);
+    }
+}
+
 TEST(DtmfReceiver, AcceptsKeysWhoseLevelStepsFromFrameToFrame)
 {
     for (unsigned seed = 1; seed <= 6; ++seed) {

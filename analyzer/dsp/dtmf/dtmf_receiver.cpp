@@ -428,6 +428,11 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     // row tone is then a note's second or fourth partial. (Half a column tone lies among the
     // row tones, whose own checks see it.)
     const float half = DbPower(-HalfDb), halfNoise = rest * float(HalfOverNoise);
+    // A codec's smear of a tone reaches 200 Hz either side of it (see the verifier): the second
+    // harmonic of a row tone that lies that near the column tone (keys 1, 3 and b) reads the
+    // column tone's smear, and is allowed as much more as the verifier allows there.
+    const bool smeared = tonesEnergy >= SmearShare * energy;
+    const float smear = DbPower(SmearDb);
     for (int p : {row, column}) {
         for (int h = 1; h <= (p == row ? 3 : 2); ++h) {
             const int q = h < 3 ? p + 8 * h : p + 24;
@@ -439,7 +444,8 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
                 std::fabs(hz_[std::size_t(q)] / hz_[std::size_t(other)] - 1) < 0.05)
                 continue;
             const float eh = measure(align(span, q), q, &tones[p], times).energy;
-            if (h < 3 ? eh > tones[p].energy * harmonic && eh > noise
+            const bool nearOther = smeared && std::fabs(hz_[std::size_t(q)] - hz_[std::size_t(other)]) < SmearHz;
+            if (h < 3 ? eh > tones[p].energy * harmonic * (nearOther ? smear : 1.0f) && eh > noise
                       : eh > tones[p].energy * half && eh > halfNoise)
                 return {};
         }

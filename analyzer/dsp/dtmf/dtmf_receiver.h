@@ -22,7 +22,9 @@
 //       together at least 12 % of the energy of the 25 ms (white noise 6 dB above the tones
 //       still passes),
 //       without a second or third harmonic stronger than -15 dB of the tone, unless it is
-//       lost in the noise,
+//       lost in the noise (a row tone's second harmonic within 200 Hz of the column tone, in
+//       keys 1, 3 and b, reads that tone's smear through a codec: see the verifier; it may be
+//       6 dB stronger when the tones hold 3/4 of the span),
 //       without a partial at half the row tone stronger than -15 dB of it, unless it is lost
 //       in the noise: the row tone is then a note's second or fourth partial (F4 and F3 hold
 //       697 Hz so), and 350 to 470 Hz is where a key has nothing;
