@@ -344,14 +344,27 @@ std::vector<float> SteppedKeys(const std::string& keys, double toneMs, unsigned 
 // A 20 ms packet lost on the way leaves a hole in a key: it is still one press.
 TEST(DtmfReceiver, BridgesALostPacket)
 {
-    for (long holeMs : {10, 20}) {
-        SCOPED_TRACE(holeMs);
-        const Signal s{.toneMs = 100, .gapMs = 60, .rate = LineRate};
+    struct Case {
+        long toneMs, holeAtMs, holeMs;
+        const char* pressed;
+    } cases[] = {
+        {100, 40, 10, "5a#"},
+        {100, 40, 20, "5a#"},
+        // Before the key is down: a 50 ms key with a packet lost after 15, 20 or 25 ms.
+        {50, 15, 20, "5a#"},
+        {50, 20, 20, "5a#"},
+        {50, 25, 20, "5a#"},
+        // A silence longer than a packet: two pieces of 15 ms, each too short for a key.
+        {70, 15, 40, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.toneMs << " ms tones, " << c.holeMs << " ms lost after " << c.holeAtMs);
+        const Signal s{.toneMs = double(c.toneMs), .gapMs = 60, .rate = LineRate};
         std::vector<long long> starts;
         std::vector<float> x = Keys("5a#", s, &starts);
         for (long long start : starts)
-            std::fill_n(x.begin() + start + 40 * LineRate / 1000, holeMs * LineRate / 1000, 0.0f);
-        EXPECT_EQ(Pressed(Receive(x, LineRate)), "5a#");
+            std::fill_n(x.begin() + start + c.holeAtMs * LineRate / 1000, c.holeMs * LineRate / 1000, 0.0f);
+        EXPECT_EQ(Pressed(Receive(x, LineRate)), c.pressed);
     }
 }
 

@@ -41,6 +41,8 @@ constexpr float SoundingShare = 0.5f;       // a sub-block sounds when its pair 
 constexpr int QuietToEnd = 10;              // the pair silent in 10 of the last 12 sub-blocks ends a key
 constexpr unsigned QuietWindow = 0xFFFu;    // the last 12 sub-blocks
 constexpr int MissesToEnd = 8;              // or this many failing spans in a row (50 ms)
+constexpr int LostSubBlocks = 8;            // a lost packet of 20 ms and the sub-blocks it shares
+constexpr double LostShare = 0.01;          // a sub-block this far below the key's energy is silence
 constexpr int MissesToDrop = 2;             // before it is down, two failing spans drop a key
 
 float DbPower(double db)
@@ -721,6 +723,19 @@ float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
     return std::sqrt(ar * ac);
 }
 
+bool DtmfDecision::packetLost(const DtmfSubBlock* span) const
+{
+    if (reference_ <= 0 || lastOn_ < 0 || pushed_ - 1 - lastOn_ > LostSubBlocks)
+        return false;
+    // The two tones at the key's level hold 4 reference^2 / L of energy in a sub-block; a
+    // sub-block after the pair last sounded with next to nothing is silence.
+    const float silence = float(LostShare) * 4 * reference_ * reference_ / float(length_);
+    for (int k = 0; k < Span; ++k)
+        if (pushed_ - Span + k > lastOn_ && span[k].energy < silence)
+            return true;
+    return false;
+}
+
 void DtmfDecision::endRun(std::vector<DtmfEvent>& events)
 {
     if (down_ && lastOn_ >= 0) {
@@ -763,6 +778,7 @@ void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vecto
 void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events)
 {
     const long long spanFirst = pushed_ - Span;
+    const bool lost = runKey_ != 0 && !down_ && (hit.key == 0 || hit.key == runKey_) && packetLost(span);
     // A key that is not down yet must hold up to the verifier in every span.
     if (hit.key != 0 && (hit.key != runKey_ || !down_) && !verify(span, hit))
         hit = {};
@@ -792,7 +808,7 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         }
         misses_ = 0;
         reference_ = std::max(reference_, hit.level);
-    } else {
+    } else if (!lost) {
         ++misses_;
     }
     // The sub-blocks the span added: does the pair sound in them?
@@ -816,7 +832,7 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         endRun(events);
         return;
     }
-    if (down_ || hit.key != runKey_)
+    if (down_ || (hit.key != runKey_ && !lost))
         return;
     // How long the pair has sounded, each sub-block with its share of the key's level.
     double sounded = 0;

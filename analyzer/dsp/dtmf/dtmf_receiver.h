@@ -55,7 +55,10 @@
 //     tone may be 6 dB stronger; below that share the rest is other sound, and a note next
 //     to a tone is what the verifier is there to see;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
-//     it; once reported, it ends when its pair has been silent in 8 of the last 10 sub-blocks
+//     it, except where its sound stops dead (below 1 % of its energy right after it sounded,
+//     and no longer than 25 ms ago): a packet lost on the way and the line's silence put in
+//     its place, which a 50 ms tone may have in its middle; such a span neither counts for
+//     the key nor against it; once reported, it ends when its pair has been silent in 8 of the last 10 sub-blocks
 //     (25 ms), another key comes, or spans fail for 50 ms: breaks of 20 ms (a packet or codec
 //     frame lost on the way, and the line's silence put in its place) are bridged and gaps of
 //     40 ms are not.
@@ -177,6 +180,8 @@ private:
     bool restIsSteady(const DtmfSubBlock* span, const Hit& hit) const;
     float pairAmplitude(const DtmfSubBlock& b) const;
     void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
+    // Whether the run's pair stops dead in `span`, no longer ago than a lost packet lasts.
+    bool packetLost(const DtmfSubBlock* span) const;
     void endRun(std::vector<DtmfEvent>& events);
 
     int length_;
