@@ -58,10 +58,10 @@
 //     it, except where its sound stops dead (below 1 % of its energy right after it sounded,
 //     and no longer than 25 ms ago): a packet lost on the way and the line's silence put in
 //     its place, which a 50 ms tone may have in its middle; such a span neither counts for
-//     the key nor against it; once reported, it ends when its pair has been silent in 8 of the last 10 sub-blocks
-//     (25 ms), another key comes, or spans fail for 50 ms: breaks of 20 ms (a packet or codec
-//     frame lost on the way, and the line's silence put in its place) are bridged and gaps of
-//     40 ms are not.
+//     the key nor against it; once reported, it ends when its pair has been silent in 8 of
+//     the last 10 sub-blocks (25 ms), another key comes, or spans fail for 50 ms: breaks of
+//     20 ms (a packet or codec frame lost on the way, and the line's silence put in its place)
+//     are bridged and gaps of 40 ms are not.
 // A key is reported once three spans have passed the verifier and its tone pair has sounded
 // for 26 ms, measured on the sub-blocks (each counts with the share of its level against the
 // key's level over 25 ms): 40 ms tones pass even in noise, 20 ms ones do not. Its tones'
