@@ -14,13 +14,16 @@
 #     line: 300-3400 Hz, 8 kHz, u-law.
 # Every set has two parts: "tuning", the one the receiver was tuned on, and "heldout", made the
 # same way from other seeds, key orders, voices, recordings and tracks, never looked at while
-# tuning. A third part of talk-off only, "fresh", is music of another kind from packages the
-# first two never used (Warzone 2100's and FreeOrion's game tracks: electronic music with drums
-# and synthesised tones), through the same line and codecs. Prints per part a table of keys found of 48 and extra or wrong keys per condition and
-# decoder, and the keys each decoder gave in each talk-off material.
+# tuning. Two more parts are talk-off only, music of other kinds from packages the first two
+# never used, through the same line and codecs: "fresh", Warzone 2100's and FreeOrion's game
+# tracks (electronic music with drums and synthesised tones), and "untouched", Hedgewars' and
+# LinCity-NG's, kept for a last measurement after any tuning. Prints per part a table of keys
+# found of 48 and extra or wrong keys per condition and decoder, and the keys each decoder gave
+# in each talk-off material.
 #
 #   bench/compare_codecs.sh [BUILD_DIR]
-#   CORPUS=DIR keeps the sound in DIR and reuses it; PARTS="tuning heldout fresh" (the default);
+#   CORPUS=DIR keeps the sound in DIR and reuses it; PARTS="tuning heldout fresh untouched" (the
+#   default);
 #   VERBOSE=1 prints the sequences that are not exact.
 set -euo pipefail
 
@@ -40,7 +43,9 @@ WESNOTH=/usr/share/games/wesnoth/1.16/data/core/music
 OPENMSX=/usr/share/games/openttd/baseset/openmsx
 WARZONE=/usr/share/games/warzone2100/music
 FREEORION=/usr/share/games/freeorion/default/data/sound
-PARTS=${PARTS:-tuning heldout fresh}
+HEDGEWARS=/usr/share/games/hedgewars/Data/Music
+LINCITY=/usr/share/games/lincity-ng/music
+PARTS=${PARTS:-tuning heldout fresh untouched}
 
 if [ -n "${CORPUS:-}" ]; then
   mkdir -p "$CORPUS"; work=$(cd "$CORPUS" && pwd)
@@ -222,19 +227,29 @@ talkoff() {  # PART, in a folder of its own so that the parts can be made side b
   mv talk-"$part"-*.wav .. && cd .. && rm -rf "work-$part"
 }
 
-fresh() {  # the game tracks (Opus and Ogg, which sox does not all read: ffmpeg decodes)
-  local f i=0
-  mkdir -p work-fresh && cd work-fresh
-  while read -r f; do
+game_tracks() {  # PART FILE...: game tracks (Opus and Ogg, which sox does not all read: ffmpeg decodes)
+  local part=$1 f i=0; shift
+  mkdir -p "work-$part" && cd "work-$part"
+  for f in "$@"; do
     ff -i "$f" -ar 8000 -ac 1 "d-$i.wav" && sox -R "d-$i.wav" -b 16 "g-$i.wav" gain -n -6 2>/dev/null
     rm -f "d-$i.wav"; i=$((i + 1))
-  done < <(find "$WARZONE" -name '*.opus' | sort; echo "$FREEORION/artificial_intelligence_v3.ogg")
-  sox -R $(seq -f 'g-%g.wav' 0 $((i - 1))) src-fresh-game-tracks.wav; rm -f g-*.wav
-  codec gsm src-fresh-game-tracks.wav talk-fresh-game-tracks-gsm.wav
-  codec amrnb-4.75k src-fresh-game-tracks.wav talk-fresh-game-tracks-amrnb-4.75k.wav
-  codec amrnb-12.2k src-fresh-game-tracks.wav talk-fresh-game-tracks-amrnb-12.2k.wav
-  line src-fresh-game-tracks.wav talk-fresh-game-tracks-line.wav
-  mv talk-fresh-*.wav .. && cd .. && rm -rf work-fresh
+  done
+  sox -R $(seq -f 'g-%g.wav' 0 $((i - 1))) src.wav; rm -f g-*.wav
+  codec gsm src.wav "talk-$part-game-tracks-gsm.wav"
+  codec amrnb-4.75k src.wav "talk-$part-game-tracks-amrnb-4.75k.wav"
+  codec amrnb-12.2k src.wav "talk-$part-game-tracks-amrnb-12.2k.wav"
+  line src.wav "talk-$part-game-tracks-line.wav"
+  mv talk-"$part"-*.wav .. && cd .. && rm -rf "work-$part"
+}
+fresh() {
+  local tracks
+  mapfile -t tracks < <(find "$WARZONE" -name '*.opus' | sort; echo "$FREEORION/artificial_intelligence_v3.ogg")
+  game_tracks fresh "${tracks[@]}"
+}
+untouched() {
+  local tracks
+  mapfile -t tracks < <(find "$HEDGEWARS" "$LINCITY" -name '*.ogg' | sort)
+  game_tracks untouched "${tracks[@]}"
 }
 
 # --- decoders ----------------------------------------------------------------------------------
@@ -245,9 +260,11 @@ DECODERS=(multimon spandsp ours)
 score() { python3 "$here/bench/score_keys.py" "$1" "$2"; }  # EXPECTED GOT -> "found missed extra wrong"
 
 for part in $PARTS; do
-  if [ "$part" = fresh ] && [ ! -f fresh.done ]; then
-    echo "making the fresh talk-off sound..." >&2
-    fresh && touch fresh.done
+  if [ "$part" = fresh ] || [ "$part" = untouched ]; then
+    if [ ! -f "$part.done" ]; then
+      echo "making the $part talk-off sound..." >&2
+      "$part" && touch "$part.done"
+    fi
   elif [ ! -f "$part.done" ]; then
     echo "making the $part keys..." >&2
     for c in "${!CONDITIONS[@]}"; do for ms in 100 50; do for n in 1 2 3; do clip "$part" "$c" "$ms" "$n"; done; done; done
@@ -258,7 +275,7 @@ for part in $PARTS; do
 done
 
 for part in $PARTS; do
-  if [ "$part" != fresh ]; then
+  if [ "$part" = tuning ] || [ "$part" = heldout ]; then
   echo
   echo "== $part part: keys found of 48 (+ extra or wrong) =="
   printf '%-28s %5s | %-11s %-11s %-11s\n' condition ms multimon-ng spandsp decode

@@ -22,13 +22,13 @@ TEST_TOOLS=(
 # bench/compare_spectrogram.sh: the peer spectrogram renderers (sox, ffmpeg).
 # bench/compare_codecs.sh: besides, the codecs (ffmpeg, sox's AMR and GSM formats, bcg729), the
 # second peer (spandsp), recorded speech (Asterisk's prompts) and music (Wesnoth's orchestral
-# tracks, OpenTTD's MIDI tunes with MuseScore's soundfont, Warzone 2100's and FreeOrion's game
-# tracks).
+# tracks, OpenTTD's MIDI tunes with MuseScore's soundfont, the game tracks of Warzone 2100,
+# FreeOrion, Hedgewars and LinCity-NG).
 BENCH_TOOLS=(sox multimon-ng espeak-ng flite fluidsynth fluid-soundfont-gm python3 time
              ffmpeg libsox-fmt-all libopencore-amrnb0 libopencore-amrwb0 libvo-amrwbenc0
              libbcg729-dev libspandsp-dev libvo-amrwbenc-dev libopencore-amrwb-dev asterisk-core-sounds-en-wav asterisk-core-sounds-ru-wav
              wesnoth-1.16-music openttd-openmsx musescore-general-soundfont-small
-             warzone2100-music freeorion-data)
+             warzone2100-music freeorion-data hedgewars-data lincity-ng-data)
 
 wanted=("${RUNTIME_AND_BUILD[@]}")
 if [ "${1:-}" = "--with-tests" ]; then
