@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -61,6 +62,17 @@ KeyListWindow::KeyListWindow(KeyTimeline* timeline, QWidget* parent)
     connect(timeline_, &KeyTimeline::Changed, this, &KeyListWindow::Refill);
     connect(timeline_, &KeyTimeline::Finished, this, &KeyListWindow::Refill);
     Refill();
+}
+
+void KeyListWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A tool window like a dialog: Escape puts it away (where no window manager gives it a
+    // frame, nothing else would).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void KeyListWindow::Refill()

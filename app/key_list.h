@@ -24,6 +24,9 @@ public:
 signals:
     void KeyChosen(int index);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void Refill();
     void Copy();

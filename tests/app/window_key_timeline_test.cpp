@@ -178,6 +178,10 @@ TEST_F(WindowKeyTimelineTest, TheListShowsTheKeysAndAClickOnOneOrOnItsSpanMovesT
     EXPECT_GE(g->ViewMaxX(), key0.End);
     ASSERT_EQ(table->selectionModel()->selectedRows().size(), 1);
     EXPECT_EQ(table->selectionModel()->selectedRows().front().row(), 3);
+
+    // Escape puts the list away, as it would a dialog.
+    QTest::keyClick(table, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
 }
 
 TEST_F(WindowKeyTimelineTest, AFilesKeysAreSpansInSecondsOnItsSpectrogramAndAClickMovesThere)
