@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -271,7 +272,8 @@ TEST(DtmfReceiver, NoKeysInSoundThatOnlyLooksLikeAPair)
                                        0.6, 4)},
         // A low note (F3 at 174.25 Hz) whose 4th and 7th partials are key 1 (697 and 1220 Hz,
         // +0.9 %), as a piano plays it: its 2nd partial, below every keypad tone, is the tell.
-        {"note whose 2nd, 4th and 7th partials sound", Play({{174.25, 0.1, {0, 0.6, 0, 1, 0, 0, 0.7}}}, 0.6, 6)},
+        {"note whose 2nd, 4th and 7th partials sound",
+         Play({{174.25, 0.1, {0, 0.6, 0, 1, 0, 0, 0.7}}}, 0.6, 6)},
         // F4's second partial is 697 Hz; its fundamental, 10 dB down, is what tells it from
         // a key's row tone under the pure 1209 Hz.
         {"F4 with a weak fundamental, and 1209 Hz", Play({{348.5, 0.1, {0.3, 1}}, {1209, 0.08}}, 0.6, 7)},
@@ -332,7 +334,8 @@ std::vector<float> SteppedKeys(const std::string& keys, double toneMs, unsigned 
                 highPhase += jump(rng);
             }
             const double t = double(i) / LineRate;
-            x.push_back(float(low * std::sin(TwoPi * fl * t + lowPhase) + high * std::sin(TwoPi * fh * t + highPhase)));
+            x.push_back(float(low * std::sin(TwoPi * fl * t + lowPhase) +
+                              high * std::sin(TwoPi * fh * t + highPhase)));
         }
         x.insert(x.end(), std::size_t(std::lround(toneMs * LineRate / 1000)), 0.0f);
     }
@@ -358,7 +361,8 @@ TEST(DtmfReceiver, BridgesALostPacket)
         {70, 15, 40, ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.toneMs << " ms tones, " << c.holeMs << " ms lost after " << c.holeAtMs);
+        SCOPED_TRACE(testing::Message()
+                     << c.toneMs << " ms tones, " << c.holeMs << " ms lost after " << c.holeAtMs);
         const Signal s{.toneMs = double(c.toneMs), .gapMs = 60, .rate = LineRate};
         std::vector<long long> starts;
         std::vector<float> x = Keys("5a#", s, &starts);
@@ -419,11 +423,7 @@ TEST(DtmfReceiver, AcceptsATonesSmearButNotASoundBesideIt)
         double awayHz, belowDb;
         const char* pressed;
     } cases[] = {
-        {120, 6, "abcdabcd"},
-        {150, 5, "abcdabcd"},
-        {180, 7, "abcdabcd"},
-        {260, 6, ""},
-        {400, 6, ""},
+        {120, 6, "abcdabcd"}, {150, 5, "abcdabcd"}, {180, 7, "abcdabcd"}, {260, 6, ""}, {400, 6, ""},
     };
     const std::string keys = "abcdabcd";
     for (const Case& c : cases) {
@@ -490,5 +490,34 @@ TEST(DtmfReceiver, NoiseMustBeSteadyToExcuseWhatIsNotTheTones)
         for (std::size_t i = 0; i < tones.size(); ++i)
             drummed[i] = tones[i] + float((steady[i] - tones[i]) * strike(i) / std::sqrt(power));
         EXPECT_EQ(Pressed(Receive(drummed, rate)), "");
+    }
+}
+
+// A key adds its tones to whatever the line carries: the noise under it was there before it. A
+// pair that comes in as louder sound drops away (a chord changing, a note taking over from a
+// passage) replaced part of what was there, and the rest it leaves is no line noise.
+TEST(DtmfReceiver, NoiseMustBeThereBeforeTheTones)
+{
+    const int rate = 8000;
+    const std::string keys = "159#";
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        const Signal clean{.rate = rate, .seed = seed};
+        Signal noisy = clean;
+        noisy.snrDb = -6;
+        std::vector<long long> starts;
+        const std::vector<float> tones = Keys(keys, clean, &starts), steady = Keys(keys, noisy);
+        EXPECT_EQ(Pressed(Receive(steady, rate)), keys);
+
+        // The same noise 6 dB louder except where the tones play.
+        const long long length = std::lround(clean.toneMs * rate / 1000);
+        std::vector<float> dropping(tones.size());
+        for (std::size_t i = 0; i < tones.size(); ++i) {
+            const bool underTones = std::any_of(starts.begin(), starts.end(), [&](long long s) {
+                return (long long)i >= s && (long long)i < s + length;
+            });
+            dropping[i] = tones[i] + (steady[i] - tones[i]) * (underTones ? 1.0f : 2.0f);
+        }
+        EXPECT_EQ(Pressed(Receive(dropping, rate)), "");
     }
 }

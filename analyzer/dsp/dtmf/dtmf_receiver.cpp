@@ -15,35 +15,39 @@ constexpr double SubBlockSeconds = 0.003125;
 constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of the rate: not probed
 
 // The limits of the decision (see the header).
-constexpr double ToleranceShare = 0.02;     // measured offset, share of the nominal frequency
-constexpr double TrackShare = 0.03;         // largest offset undone before summing
+constexpr double ToleranceShare = 0.02;      // measured offset, share of the nominal frequency
+constexpr double TrackShare = 0.03;          // largest offset undone before summing
 constexpr double MeanToleranceShare = 0.016; // offset averaged over the spans that verified a key
-constexpr double MinAmplitude = 0.00316;    // -50 dBFS
-constexpr double MaxTwistDb = 10;           // either way
-constexpr double RelativePeakDb = 8;        // over the other tones of the group
-constexpr double RelativePeakOverNoise = 5; // another tone weaker than this times the noise is noise
-constexpr double MinToneShare = 0.12;       // of the span's energy
-constexpr double HarmonicDb = 15;           // below the tone
-constexpr double HarmonicOverNoise = 8;     // a harmonic weaker than this times the noise is noise
-constexpr double HalfDb = 15;               // a partial at half a tone: below the tone
-constexpr double HalfOverNoise = 8;         // and weaker than this times the noise is noise
-constexpr double OtherDb = 9;               // the verifier: the rest's strongest bin below the weaker tone
-constexpr double OtherOverNoise = 12;       // a bin weaker than this times the noise is noise
-constexpr double NoiseSwing = 1.5;          // the rest's sub-block energies vary at most this times noise's
-constexpr double SteadyBelowShare = 0.4;    // when the tones hold less than this share of the span
-constexpr double SmearHz = 200;             // a codec's smear of a tone: within one over its 5 ms sub-frame
-constexpr double SmearDb = 6;               // is allowed this much more than other sound
-constexpr double SmearShare = 0.75;         // when the tones hold at least this share of the span
-constexpr double MaxNoiseOverTone = 10;     // noise counts as noise up to this times the weaker tone's energy
-constexpr int VerifiedSpans = 3;            // spans that passed the verifier before a key is down
-constexpr double MinSeconds = 0.026;        // tone pair length for a key
-constexpr float SoundingShare = 0.5f;       // a sub-block sounds when its pair reaches this share
-constexpr int QuietToEnd = 10;              // the pair silent in 10 of the last 12 sub-blocks ends a key
-constexpr unsigned QuietWindow = 0xFFFu;    // the last 12 sub-blocks
-constexpr int MissesToEnd = 8;              // or this many failing spans in a row (50 ms)
-constexpr int LostSubBlocks = 8;            // a lost packet of 20 ms and the sub-blocks it shares
-constexpr double LostShare = 0.01;          // a sub-block this far below the key's energy is silence
-constexpr int MissesToDrop = 2;             // before it is down, two failing spans drop a key
+constexpr double MinAmplitude = 0.00316;     // -50 dBFS
+constexpr double MaxTwistDb = 10;            // either way
+constexpr double RelativePeakDb = 8;         // over the other tones of the group
+constexpr double RelativePeakOverNoise = 5;  // another tone weaker than this times the noise is noise
+constexpr double MinToneShare = 0.12;        // of the span's energy
+constexpr double HarmonicDb = 15;            // below the tone
+constexpr double HarmonicOverNoise = 8;      // a harmonic weaker than this times the noise is noise
+constexpr double HalfDb = 15;                // a partial at half a tone: below the tone
+constexpr double HalfOverNoise = 8;          // and weaker than this times the noise is noise
+constexpr double OtherDb = 9;                // the verifier: the rest's strongest bin below the weaker tone
+constexpr double OtherOverNoise = 12;        // a bin weaker than this times the noise is noise
+constexpr double NoiseSwing = 1.5;           // the rest's sub-block energies vary at most this times noise's
+constexpr double SteadyBelowShare = 0.4;     // when the tones hold less than this share of the span
+constexpr double LineNoiseDb = 2;            // the noise before a key: at most this above the rest under it
+constexpr double LineNoiseBelowShare = 0.6;  // checked where the tones hold less than this share
+constexpr int LineNoiseSubBlocks = 8;        // the noise before a key is read over 25 ms
+constexpr int LineNoiseMargin = 2;           // ending this many sub-blocks before the tones
+constexpr double SmearHz = 200;              // a codec's smear of a tone: within one over its 5 ms sub-frame
+constexpr double SmearDb = 6;                // is allowed this much more than other sound
+constexpr double SmearShare = 0.75;          // when the tones hold at least this share of the span
+constexpr double MaxNoiseOverTone = 10;  // noise counts as noise up to this times the weaker tone's energy
+constexpr int VerifiedSpans = 3;         // spans that passed the verifier before a key is down
+constexpr double MinSeconds = 0.026;     // tone pair length for a key
+constexpr float SoundingShare = 0.5f;    // a sub-block sounds when its pair reaches this share
+constexpr int QuietToEnd = 10;           // the pair silent in 10 of the last 12 sub-blocks ends a key
+constexpr unsigned QuietWindow = 0xFFFu; // the last 12 sub-blocks
+constexpr int MissesToEnd = 8;           // or this many failing spans in a row (50 ms)
+constexpr int LostSubBlocks = 8;         // a lost packet of 20 ms and the sub-blocks it shares
+constexpr double LostShare = 0.01;       // a sub-block this far below the key's energy is silence
+constexpr int MissesToDrop = 2;          // before it is down, two failing spans drop a key
 
 float DbPower(double db)
 {
@@ -128,8 +132,9 @@ using V16 = float __attribute__((vector_size(64)));
 // `count` sub-blocks: the probes' s1 and s2 (DtmfProbeCount each per sub-block), sums and energies.
 // Up to `Side` sub-blocks run side by side, as many as the vector registers hold.
 template <typename V, int W, int Side>
-inline __attribute__((always_inline)) void RecurBlocks(const float* coef, const float* x, int length, int count,
-                                                       float* s1, float* s2, float* sum, float* energy)
+inline __attribute__((always_inline)) void RecurBlocks(const float* coef, const float* x, int length,
+                                                       int count, float* s1, float* s2, float* sum,
+                                                       float* energy)
 {
     int b = 0;
     if constexpr (Side >= 4)
@@ -417,7 +422,8 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     // White noise of the rest's energy would give |X|^2 of that energy at any frequency: in
     // strong noise another tone of the group may come near the key's by chance, and only one
     // that stands out of the noise counts.
-    const float rest = float(std::clamp(energy - tonesEnergy, 0.0, MaxNoiseOverTone * 2 * std::min(er, ec) / n));
+    const float rest =
+        float(std::clamp(energy - tonesEnergy, 0.0, MaxNoiseOverTone * 2 * std::min(er, ec) / n));
     const float peak = DbPower(RelativePeakDb);
     for (int p = 0; p < 8; ++p)
         if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec) &&
@@ -446,7 +452,8 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
                 std::fabs(hz_[std::size_t(q)] / hz_[std::size_t(other)] - 1) < 0.05)
                 continue;
             const float eh = measure(align(span, q), q, &tones[p], times).energy;
-            const bool nearOther = smeared && std::fabs(hz_[std::size_t(q)] - hz_[std::size_t(other)]) < SmearHz;
+            const bool nearOther =
+                smeared && std::fabs(hz_[std::size_t(q)] - hz_[std::size_t(other)]) < SmearHz;
             if (h < 3 ? eh > tones[p].energy * harmonic * (nearOther ? smear : 1.0f) && eh > noise
                       : eh > tones[p].energy * half && eh > halfNoise)
                 return {};
@@ -466,6 +473,7 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     }
     hit.rest = rest;
     hit.share = float(tonesEnergy / energy);
+    hit.restPower = float(std::max(0.0, energy - tonesEnergy) / n);
     return hit;
 }
 
@@ -558,7 +566,7 @@ Complex Kernel(Complex unit, Complex whole, int length)
 }
 } // namespace
 
-bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
+bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit, bool* excused) const
 {
     // Each tone of the span is taken as B e^{i w n} + its conjugate, w its nominal frequency
     // plus the offset undone. Probe p's sub-block k then holds B K(w - w_p) e^{i w L k}, K the
@@ -619,8 +627,8 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
         const Complex mine(cRe[i][p], cIm[i][p]), theirs(cRe[1 - i][p], cIm[1 - i][p]);
         Complex slope = 0;
         for (int k = 0; k < Span; ++k) {
-            const Complex g = (Complex(span[k].re[p], span[k].im[p]) - theirs * turns[1 - i][k]) /
-                              (mine * turns[i][k]);
+            const Complex g =
+                (Complex(span[k].re[p], span[k].im[p]) - theirs * turns[1 - i][k]) / (mine * turns[i][k]);
             slope += (float(k) - 3.5f) * g;
         }
         slope /= 42.0f; // sum of (k - 3.5)^2
@@ -672,6 +680,8 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit) const
         const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
         limit = std::max(quiet, float(OtherOverNoise) * std::min(hit.rest, floor));
         floorRead = true;
+        if (excused)
+            *excused = true;
         return bin <= limit;
     };
     if (!allows(largest))
@@ -723,6 +733,48 @@ float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
     return std::sqrt(ar * ac);
 }
 
+void DtmfDecision::remember(const DtmfSubBlock& block)
+{
+    Past& past = past_[std::size_t(pushed_ % History)];
+    past.energy = block.energy - block.sum * block.sum / float(length_);
+    for (std::size_t p = 0; p < 8; ++p)
+        past.tone[p] = block.re[p] * block.re[p] + block.im[p] * block.im[p];
+}
+
+long long DtmfDecision::tonesBegan(long long firstOn) const
+{
+    // The pair amplitude is the geometric mean of the two tones' |C|: compare |C|^2 x |C|^2.
+    const std::size_t row = std::size_t(runRow_), column = std::size_t(runColumn_ + 4);
+    const float sounding = std::pow(SoundingShare * reference_, 4.0f);
+    // Not so far back that the noise before it is no longer kept.
+    const long long oldest = std::max(0LL, pushed_ - History) + LineNoiseMargin + LineNoiseSubBlocks;
+    long long start = firstOn;
+    while (start > oldest) {
+        const Past& past = past_[std::size_t((start - 1) % History)];
+        if (past.tone[row] * past.tone[column] < sounding)
+            break;
+        --start;
+    }
+    return start;
+}
+
+bool DtmfDecision::noiseWasThereBefore(long long start) const
+{
+    if (excusedSpans_ == 0)
+        return true;
+    // Tones that began longer ago than is kept are compared with the oldest kept: they have
+    // sounded for that long without becoming a key.
+    const long long from = std::max(start - LineNoiseMargin - LineNoiseSubBlocks, pushed_ - History);
+    if (from < 0)
+        return true; // the stream begins with the key: nothing to compare
+    double before = 0;
+    for (long long s = from; s < from + LineNoiseSubBlocks; ++s)
+        before += past_[std::size_t(s % History)].energy;
+    before /= double(LineNoiseSubBlocks) * length_;
+    const double under = excusedNoise_ / excusedSpans_;
+    return before <= under * DbPower(LineNoiseDb);
+}
+
 bool DtmfDecision::packetLost(const DtmfSubBlock* span) const
 {
     if (reference_ <= 0 || lastOn_ < 0 || pushed_ - 1 - lastOn_ > LostSubBlocks)
@@ -738,6 +790,10 @@ bool DtmfDecision::packetLost(const DtmfSubBlock* span) const
 
 void DtmfDecision::endRun(std::vector<DtmfEvent>& events)
 {
+    droppedKey_ = down_ ? 0 : runKey_;
+    droppedAt_ = pushed_;
+    droppedPairFirst_ = pairFirst_;
+    droppedToneStart_ = toneStart_;
     if (down_ && lastOn_ >= 0) {
         const double end = (double(lastOn_) + std::min(1.0f, lastOnShare_)) * length_;
         events.push_back({false, runKey_, std::llround(end)});
@@ -754,6 +810,7 @@ void DtmfDecision::push(const DtmfSubBlock& block, std::vector<DtmfEvent>& event
     const std::size_t at = std::size_t(pushed_ % Span);
     ring_[at] = block;
     ring_[at + Span] = block;
+    remember(block);
     if (!EndsSpan(pushed_)) {
         ++pushed_;
         return;
@@ -769,6 +826,7 @@ void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vecto
     const std::size_t at = std::size_t(pushed_ % Span);
     ring_[at] = block;
     ring_[at + Span] = block;
+    remember(block);
     const bool ends = EndsSpan(pushed_);
     ++pushed_;
     if (ends)
@@ -780,7 +838,8 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     const long long spanFirst = pushed_ - Span;
     const bool lost = runKey_ != 0 && !down_ && (hit.key == 0 || hit.key == runKey_) && packetLost(span);
     // A key that is not down yet must hold up to the verifier in every span.
-    if (hit.key != 0 && (hit.key != runKey_ || !down_) && !verify(span, hit))
+    bool excused = false;
+    if (hit.key != 0 && (hit.key != runKey_ || !down_) && !verify(span, hit, &excused))
         hit = {};
     lastHit_ = hit.key;
     if (runKey_ != 0 && hit.key != 0 && hit.key != runKey_)
@@ -794,6 +853,13 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         runFirst_ = runEnd_ = spanFirst;
         verified_ = 0;
         offsetSum_[0] = offsetSum_[1] = 0;
+        excusedNoise_ = 0;
+        excusedSpans_ = 0;
+        // A run of the same pair dropped just now (its spans failed for a while, in strong
+        // noise) began where these tones began.
+        const bool resumed = runKey_ == droppedKey_ && spanFirst <= droppedAt_;
+        pairFirst_ = resumed ? droppedPairFirst_ : spanFirst;
+        toneStart_ = resumed ? droppedToneStart_ : -1;
         reference_ = 0;
         quiet_ = 0;
         misses_ = 0;
@@ -801,6 +867,10 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     if (hit.key == runKey_) {
         if (!down_) {
             ++verified_;
+            if (excused && hit.share < float(LineNoiseBelowShare)) {
+                excusedNoise_ += hit.restPower;
+                ++excusedSpans_;
+            }
             // Each tone's offset as a share of its frequency (the turn undone per sub-block).
             for (int i = 0; i < 2; ++i)
                 offsetSum_[i] += hit.turn[i] / float(2 * std::numbers::pi * length_ / rate_ *
@@ -848,9 +918,17 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         }
         sounded += std::min(1.0f, share);
     }
+    if (firstOn >= 0) {
+        // Not more than a span before the first span that found them: one that held them whole
+        // would have found them too, unless strong noise hid them, and in noise that strong
+        // the pair seems to sound in every sub-block.
+        const long long began = std::max(tonesBegan(firstOn), pairFirst_ - Span);
+        toneStart_ = toneStart_ < 0 ? began : std::min(toneStart_, began);
+    }
     const float steady = float(MeanToleranceShare) * float(verified_);
     if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_ &&
-        std::fabs(offsetSum_[0]) <= steady && std::fabs(offsetSum_[1]) <= steady) {
+        std::fabs(offsetSum_[0]) <= steady && std::fabs(offsetSum_[1]) <= steady &&
+        noiseWasThereBefore(toneStart_)) {
         down_ = true;
         levels_.clear();
         const double start = (double(firstOn) + 1 - std::min(1.0f, firstShare)) * length_;

@@ -54,6 +54,15 @@
 //     energy (keys through a codec, even after noise 10 dB down), bins within 200 Hz of a
 //     tone may be 6 dB stronger; below that share the rest is other sound, and a note next
 //     to a tone is what the verifier is there to see;
+//   - noise, lastly, was there before the key: a key adds its tones to what the line carries.
+//     When spans of a key passed only on the noise allowance while the tones held less than
+//     60 % of them, the line's power over the 25 ms that end 6 ms before the tones began
+//     may be at most 2 dB above the rest's power under them. Louder sound that falls away
+//     as the pair comes in (a chord changing, a note taking over; music on a telephone line)
+//     is no noise. Where the tones began is stepped back from where the key's pair first
+//     sounded, but not more than a span before the first span that found it. Above 60 %
+//     a codec at a low rate spends itself on the tones and may code the noise under them
+//     weaker than before them, and nothing is asked;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
 //     it, except where its sound stops dead (below 1 % of its energy right after it sounded,
 //     and no longer than 25 ms ago): a packet lost on the way and the line's silence put in
@@ -133,7 +142,8 @@ public:
         // offset undone in radians per sub-block, and the energy of the rest of the span.
         float re[2]{}, im[2]{}, turn[2]{};
         float rest = 0;
-        float share = 0; // the two tones' share of the span's energy
+        float share = 0;     // the two tones' share of the span's energy
+        float restPower = 0; // the span's power less the tones', per sample
     };
 
     explicit DtmfDecision(const DtmfFilterBank& bank);
@@ -142,8 +152,8 @@ public:
     // in any order, on any thread.
     Hit judge(const DtmfSubBlock* span) const;
     // Whether the span that gave `hit` holds nothing else of weight besides its two tones (see
-    // the header). No state.
-    bool verify(const DtmfSubBlock* span, const Hit& hit) const;
+    // the header); `excused` is set when something was let pass only as noise. No state.
+    bool verify(const DtmfSubBlock* span, const Hit& hit, bool* excused = nullptr) const;
 
     // The next sub-block of the stream; events are appended to `events`. Every Hop-th
     // sub-block (once Span have come) ends a span that is judged here, or by the caller who
@@ -182,6 +192,14 @@ private:
     void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
     // Whether the run's pair stops dead in `span`, no longer ago than a lost packet lasts.
     bool packetLost(const DtmfSubBlock* span) const;
+    // Keeps what the noise check needs of the sub-block being pushed.
+    void remember(const DtmfSubBlock& block);
+    // Where the run's tones began: its first sounding sub-block, stepped back over those
+    // before it where the pair already sounded (the run may have begun late).
+    long long tonesBegan(long long firstOn) const;
+    // Whether the line held, before the tones began at `start`, no more than the noise the
+    // run's spans were excused for (see the header).
+    bool noiseWasThereBefore(long long start) const;
     void endRun(std::vector<DtmfEvent>& events);
 
     int length_;
@@ -212,6 +230,21 @@ private:
     bool down_ = false;
     long long lastOn_ = -1; // last sub-block where the pair sounded
     float lastOnShare_ = 0;
+    double excusedNoise_ = 0; // summed power of the rest in verified spans excused as noise
+    int excusedSpans_ = 0;
+    long long pairFirst_ = 0;  // the first span that found the pair, in this run or one it resumed
+    long long toneStart_ = -1; // where the run's tones began, once known
+    // The last run that ended without its key going down.
+    char droppedKey_ = 0;
+    long long droppedAt_ = 0, droppedPairFirst_ = 0, droppedToneStart_ = -1;
+
+    // The last sub-blocks' energy (mean taken off) and keypad tones' |C|^2.
+    static constexpr int History = 64;
+    struct Past {
+        float energy = 0;
+        std::array<float, 8> tone{};
+    };
+    std::array<Past, History> past_{};
 };
 
 // Filter bank and decision together, for one stream.
