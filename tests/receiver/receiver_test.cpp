@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -466,40 +467,21 @@ TEST(DtmfReceiver, NoKeysInsideADenseOrchestra)
     }
 }
 
-// A key in noise 6 dB above its tones is a key; the same noise as drum strikes, every 12 ms
-// and dying away in a few, is no noise: the pair is then two notes in a drummed tune, and
-// nothing tells them from a key but that the rest comes and goes.
-TEST(DtmfReceiver, NoiseMustBeSteadyToExcuseWhatIsNotTheTones)
+// A key in noise 6 dB above its tones is a key. The same noise samples reshaped are no noise,
+// and the pair in them is no key:
+//   - as drum strikes, every 12 ms and dying away in a few: the pair is then two notes in a
+//     drummed tune, and nothing tells them from a key but that the rest comes and goes;
+//   - 6 dB louder except where the tones play: a key adds its tones to whatever the line
+//     carries, and the noise under it was there before it. A pair that comes in as louder
+//     sound drops away (a chord changing, a note taking over) replaced part of what was there.
+TEST(DtmfReceiver, NoiseExcusesOtherSoundOnlyAsTheLinesOwn)
 {
     const int rate = 8000;
     const std::string keys = "159#";
-    for (unsigned seed : {1u, 2u, 3u}) {
-        SCOPED_TRACE(seed);
-        const Signal clean{.rate = rate, .seed = seed};
-        Signal noisy = clean;
-        noisy.snrDb = -6;
-        const std::vector<float> tones = Keys(keys, clean), steady = Keys(keys, noisy);
-        EXPECT_EQ(Pressed(Receive(steady, rate)), keys);
-
-        // The same noise samples under a strike's envelope, scaled back to the same power.
-        const auto strike = [&](std::size_t i) { return std::exp(-double(i % 96) / 16); };
-        double power = 0;
-        for (std::size_t i = 0; i < 96; ++i)
-            power += strike(i) * strike(i) / 96;
-        std::vector<float> drummed(tones.size());
-        for (std::size_t i = 0; i < tones.size(); ++i)
-            drummed[i] = tones[i] + float((steady[i] - tones[i]) * strike(i) / std::sqrt(power));
-        EXPECT_EQ(Pressed(Receive(drummed, rate)), "");
-    }
-}
-
-// A key adds its tones to whatever the line carries: the noise under it was there before it. A
-// pair that comes in as louder sound drops away (a chord changing, a note taking over from a
-// passage) replaced part of what was there, and the rest it leaves is no line noise.
-TEST(DtmfReceiver, NoiseMustBeThereBeforeTheTones)
-{
-    const int rate = 8000;
-    const std::string keys = "159#";
+    const auto strike = [](std::size_t i) { return std::exp(-double(i % 96) / 16); };
+    double strikePower = 0;
+    for (std::size_t i = 0; i < 96; ++i)
+        strikePower += strike(i) * strike(i) / 96;
     for (unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         const Signal clean{.rate = rate, .seed = seed};
@@ -509,15 +491,25 @@ TEST(DtmfReceiver, NoiseMustBeThereBeforeTheTones)
         const std::vector<float> tones = Keys(keys, clean, &starts), steady = Keys(keys, noisy);
         EXPECT_EQ(Pressed(Receive(steady, rate)), keys);
 
-        // The same noise 6 dB louder except where the tones play.
         const long long length = std::lround(clean.toneMs * rate / 1000);
-        std::vector<float> dropping(tones.size());
-        for (std::size_t i = 0; i < tones.size(); ++i) {
-            const bool underTones = std::any_of(starts.begin(), starts.end(), [&](long long s) {
-                return (long long)i >= s && (long long)i < s + length;
-            });
-            dropping[i] = tones[i] + (steady[i] - tones[i]) * (underTones ? 1.0f : 2.0f);
+        const auto underTones = [&](std::size_t i) {
+            return std::any_of(starts.begin(), starts.end(),
+                               [&](long long s) { return (long long)i >= s && (long long)i < s + length; });
+        };
+        const struct {
+            const char* name;
+            std::function<double(std::size_t)> gain; // on the noise at sample i
+        } reshaped[] = {
+            {"drum strikes, scaled back to the same power",
+             [&](std::size_t i) { return strike(i) / std::sqrt(strikePower); }},
+            {"louder before the tones", [&](std::size_t i) { return underTones(i) ? 1.0 : 2.0; }},
+        };
+        for (const auto& r : reshaped) {
+            SCOPED_TRACE(r.name);
+            std::vector<float> x(tones.size());
+            for (std::size_t i = 0; i < tones.size(); ++i)
+                x[i] = tones[i] + float((steady[i] - tones[i]) * r.gain(i));
+            EXPECT_EQ(Pressed(Receive(x, rate)), "");
         }
-        EXPECT_EQ(Pressed(Receive(dropping, rate)), "");
     }
 }
