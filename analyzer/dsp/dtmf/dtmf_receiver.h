@@ -47,13 +47,15 @@
 //     white noise over a sub-block of L samples strays from its mean by sqrt(2 / L) of it,
 //     while drums, plucked and bowed notes and syllables come and go within 25 ms: when the
 //     tones hold less than 40 % of the span, a rest whose sub-block energies (the tones'
-//     taken off) stray by more than 1.5 times that gets no allowance either (above 40 % the
-//     tones' own level steps through a codec are most of what varies). A codec also gets a
-//     tone's level and phase wrong per sub-frame (5 ms in AMR, G.729 and GSM), which spreads
-//     the tone over 200 Hz either side of it: when the tones hold at least 3/4 of the span's
-//     energy (keys through a codec, even after noise 10 dB down), bins within 200 Hz of a
-//     tone may be 6 dB stronger; below that share the rest is other sound, and a note next
-//     to a tone is what the verifier is there to see;
+//     taken off) stray by more than 1.8 times that gets no allowance either: read from eight
+//     sub-blocks, the spread is itself uncertain by a quarter of it (1 / sqrt(14)), and 1.8
+//     is three times that above it. (Above 40 % the tones' own level steps through a codec
+//     are most of what varies.) A codec also gets a tone's level and phase wrong per
+//     sub-frame (5 ms in AMR, G.729 and GSM), which spreads the tone over 200 Hz either side
+//     of it: when the tones hold at least 3/4 of the span's energy (keys through a codec,
+//     even after noise 10 dB down), bins within 200 Hz of a tone may be 6 dB stronger; below
+//     that share the rest is other sound, and a note next to a tone is what the verifier is
+//     there to see;
 //   - noise, lastly, was there before the key: a key adds its tones to what the line carries.
 //     When spans of a key passed only on the noise allowance while the tones held less than
 //     60 % of them, the line's power over the 25 ms that end 6 ms before the tones began
