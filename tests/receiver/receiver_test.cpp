@@ -66,6 +66,9 @@ TEST(DtmfReceiver, AcceptsEveryKeyWithinTheLimits)
         {"40 ms tones, twist -8 dB", {.toneMs = 40, .gapMs = 40, .twistDb = -8}},
         {"noise 6 dB above the tones", {.snrDb = -6, .seed = 3}},
         {"40 ms tones in noise 6 dB above them", {.toneMs = 40, .gapMs = 40, .snrDb = -6, .seed = 4}},
+        // Noise in which a 40 ms key, with no span to spare, lost one at its edge to a harmonic
+        // that only the noise put there.
+        {"40 ms tones in other noise", {.toneMs = 40, .gapMs = 40, .snrDb = -6, .seed = 2}},
         // At 8 kHz the same noise is five times as dense near the tones.
         {"8 kHz in noise 6 dB above the tones", {.snrDb = -6, .rate = 8000, .seed = 5}},
     };

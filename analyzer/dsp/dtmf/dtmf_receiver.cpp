@@ -235,6 +235,16 @@ void DtmfFilterBank::analyse(const float* samples, std::size_t count, DtmfSubBlo
 namespace {
 constexpr int Span = DtmfDecision::Span;
 
+// The weights of a harmonic's or a half's sum over the span (see measure()), and how much more
+// of white noise that sum picks up than a plain one: sum of w^2 over Span.
+constexpr float Taper[Span] = {0.25f, 0.75f, 1.25f, 1.75f, 1.75f, 1.25f, 0.75f, 0.25f};
+constexpr float TaperNoise = [] {
+    float s = 0;
+    for (const float w : Taper)
+        s += w * w;
+    return s / Span;
+}();
+
 // atan2 to within 2e-6 rad, several times faster than the library's: a polynomial in
 // min/max of |x|, |y| (odd, degree 11) and the octant.
 float Angle(float y, float x)
@@ -341,7 +351,6 @@ DtmfDecision::Tone DtmfDecision::measure(const Aligned& a, int probe, const Tone
     }
     // Sum with the offset undone; a harmonic lies near a column tone (2 x 697 = 1394 by
     // 1336), and tapering its span keeps that tone's leakage down.
-    static constexpr float Taper[Span] = {0.25f, 0.75f, 1.25f, 1.75f, 1.75f, 1.25f, 0.75f, 0.25f};
     float xr = 0, xi = 0, wr = 1, wi = 0;
     for (int k = 0; k < Span; ++k) {
         const float g = tone ? Taper[k] : 1.0f;
@@ -429,13 +438,14 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
         if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec) &&
             nominal[p] > float(RelativePeakOverNoise) * rest)
             return {};
-    // Likewise a harmonic must stand out of the noise to count.
-    const float noise = rest * float(HarmonicOverNoise);
+    // Likewise a harmonic must stand out of the noise to count (of the noise its tapered sum
+    // picks up).
+    const float noise = rest * TaperNoise * float(HarmonicOverNoise);
     const float harmonic = DbPower(-HarmonicDb);
     // And so must a partial at half the row tone, 350 to 470 Hz, where a key has nothing: the
     // row tone is then a note's second or fourth partial. (Half a column tone lies among the
     // row tones, whose own checks see it.)
-    const float half = DbPower(-HalfDb), halfNoise = rest * float(HalfOverNoise);
+    const float half = DbPower(-HalfDb), halfNoise = rest * TaperNoise * float(HalfOverNoise);
     // A codec's smear of a tone reaches 200 Hz either side of it (see the verifier): the second
     // harmonic of a row tone that lies that near the column tone (keys 1, 3 and b) reads the
     // column tone's smear, and is allowed as much more as the verifier allows there.
