@@ -417,6 +417,20 @@ TEST(DtmfReceiver, AcceptsKeysWhoseLevelStepsFromFrameToFrame)
     }
 }
 
+// A low-rate codec (AMR at 4.75 kbit/s, 20 ms frames and their look-ahead) brings a tone's onset
+// out far weaker: of a 50 ms key, 28 ms remain at its level.
+TEST(DtmfReceiver, AcceptsKeysWhoseOnsetACodecLost)
+{
+    const Signal s{.toneMs = 50, .gapMs = 50, .rate = 8000};
+    std::vector<long long> starts;
+    std::vector<float> x = Keys(AllKeys, s, &starts);
+    const long long onset = 22 * s.rate / 1000;
+    for (const long long start : starts)
+        for (long long i = start; i < start + onset; ++i)
+            x[std::size_t(i)] *= 0.1f; // 20 dB down
+    EXPECT_EQ(Pressed(Receive(x, s.rate)), AllKeys);
+}
+
 // A low-rate codec gets each tone's level and phase wrong per 5 ms sub-frame, which leaves part
 // of the tone up to 200 Hz beside it. Here that part is a steady third tone beside the column
 // tone of the letter keys (1633 Hz; nothing of the keypad lies above it). Within 200 Hz it is

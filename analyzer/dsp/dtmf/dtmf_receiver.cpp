@@ -38,11 +38,12 @@ constexpr int LineNoiseMargin = 2;           // ending this many sub-blocks befo
 constexpr double SmearHz = 200;              // a codec's smear of a tone: within one over its 5 ms sub-frame
 constexpr double SmearDb = 6;                // is allowed this much more than other sound
 constexpr double SmearShare = 0.75;          // when the tones hold at least this share of the span
-constexpr double MaxNoiseOverTone = 10;  // noise counts as noise up to this times the weaker tone's energy
-constexpr int VerifiedSpans = 3;         // spans that passed the verifier before a key is down
-constexpr double MinSeconds = 0.026;     // tone pair length for a key
-constexpr float SoundingShare = 0.5f;    // a sub-block sounds when its pair reaches this share
-constexpr int QuietToEnd = 10;           // the pair silent in 10 of the last 12 sub-blocks ends a key
+constexpr double MaxNoiseOverTone = 10; // noise counts as noise up to this times the weaker tone's energy
+constexpr int VerifiedSpans = 3;        // spans that passed the verifier before a key is down
+constexpr double MinSeconds = 0.024;    // tone pair length for a key
+constexpr double NoiseTakenOff = 0.3;   // of the noise a probe picks up in a sub-block, before it is measured
+constexpr float SoundingShare = 0.5f;   // a sub-block sounds when its pair reaches this share
+constexpr int QuietToEnd = 10;          // the pair silent in 10 of the last 12 sub-blocks ends a key
 constexpr unsigned QuietWindow = 0xFFFu; // the last 12 sub-blocks
 constexpr int MissesToEnd = 8;           // or this many failing spans in a row (50 ms)
 constexpr int LostSubBlocks = 8;         // a lost packet of 20 ms and the sub-blocks it shares
@@ -735,6 +736,12 @@ bool DtmfDecision::restIsSteady(const DtmfSubBlock* span, const Hit& hit) const
     return std::sqrt(variance / Span) <= NoiseSwing * std::sqrt(2.0 / length_) * mean;
 }
 
+DtmfDecision::PairPower DtmfDecision::pairPower(const DtmfSubBlock& b) const
+{
+    const std::size_t r = std::size_t(runRow_), c = std::size_t(runColumn_ + 4);
+    return {b.re[r] * b.re[r] + b.im[r] * b.im[r], b.re[c] * b.re[c] + b.im[c] * b.im[c]};
+}
+
 float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
 {
     const std::size_t r = std::size_t(runRow_), c = std::size_t(runColumn_ + 4);
@@ -865,6 +872,8 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         offsetSum_[0] = offsetSum_[1] = 0;
         excusedNoise_ = 0;
         excusedSpans_ = 0;
+        restSum_ = 0;
+        restSpans_ = 0;
         // A run of the same pair dropped just now (its spans failed for a while, in strong
         // noise) began where these tones began.
         const bool resumed = runKey_ == droppedKey_ && spanFirst <= droppedAt_;
@@ -877,6 +886,8 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     if (hit.key == runKey_) {
         if (!down_) {
             ++verified_;
+            restSum_ += hit.restPower;
+            ++restSpans_;
             if (excused && hit.share < float(LineNoiseBelowShare)) {
                 excusedNoise_ += hit.restPower;
                 ++excusedSpans_;
@@ -893,9 +904,10 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     }
     // The sub-blocks the span added: does the pair sound in them?
     for (long long s = std::max(runEnd_, spanFirst); s < pushed_; ++s) {
-        const float a = pairAmplitude(ring_[std::size_t(s % Span)]);
+        const DtmfSubBlock& block = ring_[std::size_t(s % Span)];
+        const float a = pairAmplitude(block);
         if (!down_)
-            levels_.push_back(a);
+            levels_.push_back(pairPower(block));
         const float share = a / reference_;
         const bool sounds = share >= SoundingShare;
         if (sounds) {
@@ -918,15 +930,27 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     double sounded = 0;
     long long firstOn = -1;
     float firstShare = 0;
+    // Noise adds to every sub-block's |C|^2 what a probe picks up of it in a sub-block (L
+    // times its power per sample, for white noise), and would lengthen a short pair in strong
+    // noise: 30 % of that is taken off first. In one sub-block the noise's part scatters as
+    // widely as it weighs, and taking all of it off would also drop the key's own sub-blocks
+    // where the noise happened to cancel part of a tone (keys of 100 ms at 8 kHz in noise 6 dB
+    // above them no longer reach 24 ms then).
+    const float noise = restSpans_ > 0 ? float(NoiseTakenOff * length_ * restSum_ / restSpans_) : 0.0f;
+    const auto amplitude = [](float row, float column) { return std::sqrt(std::sqrt(row * column)); };
     for (std::size_t i = 0; i < levels_.size(); ++i) {
-        const float share = levels_[i] / reference_;
+        const PairPower& l = levels_[i];
+        const float share = amplitude(l.row, l.column) / reference_;
         if (share < SoundingShare)
             continue;
         if (firstOn < 0) {
             firstOn = runFirst_ + (long long)i;
             firstShare = share;
         }
-        sounded += std::min(1.0f, share);
+        const float clean =
+            amplitude(std::max(0.0f, l.row - noise), std::max(0.0f, l.column - noise)) / reference_;
+        if (clean >= SoundingShare)
+            sounded += std::min(1.0f, clean);
     }
     if (firstOn >= 0) {
         // Not more than a span before the first span that found them: one that held them whole

@@ -74,8 +74,10 @@
 //     20 ms (a packet or codec frame lost on the way, and the line's silence put in its place)
 //     are bridged and gaps of 40 ms are not.
 // A key is reported once three spans have passed the verifier and its tone pair has sounded
-// for 26 ms, measured on the sub-blocks (each counts with the share of its level against the
-// key's level over 25 ms): 40 ms tones pass even in noise, 20 ms ones do not. Its tones'
+// for 24 ms, measured on the sub-blocks (each counts with the share of its level against the
+// key's level over 25 ms, once 30 % of the noise a sub-block picks up is taken off its tones:
+// noise would lengthen a short pair): 40 ms tones pass even in noise, 20 ms ones do not, and
+// a low-rate codec, which shortens a 50 ms tone by a frame's onset, leaves enough. Its tones'
 // offsets, averaged over those spans, must be within 1.6 %: a key is at most 1.5 % off (a
 // span that holds its start reads it nearer its nominal, not further), while notes in tune
 // (A = 440 Hz) sit 1.7 to 1.8 % off keypad tones (G5 is 770 Hz + 1.8 %, G#6 1633 Hz
@@ -190,6 +192,11 @@ private:
     // Whether what is not the hit's two tones keeps its energy from sub-block to sub-block as
     // noise does.
     bool restIsSteady(const DtmfSubBlock* span, const Hit& hit) const;
+    // |C|^2 of the run's row and column tone in a sub-block, and their amplitude.
+    struct PairPower {
+        float row = 0, column = 0;
+    };
+    PairPower pairPower(const DtmfSubBlock& b) const;
     float pairAmplitude(const DtmfSubBlock& b) const;
     void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
     // Whether the run's pair stops dead in `span`, no longer ago than a lost packet lasts.
@@ -221,19 +228,21 @@ private:
     // The run of spans that found the same key.
     char runKey_ = 0;
     int runRow_ = 0, runColumn_ = 0;
-    int misses_ = 0;            // failing spans in a row
-    int verified_ = 0;          // spans of the run that passed the verifier
-    float offsetSum_[2]{};      // their row and column tones' offsets, shares of the frequency
-    std::uint32_t quiet_ = 0;   // per recent sub-block of the run, newest lowest: the pair is silent
-    float reference_ = 0;       // the key's level per sub-block, at its best
-    std::vector<float> levels_; // per sub-block of the run until the key is down: its pair amplitude
-    long long runFirst_ = 0;    // index of the run's first sub-block
-    long long runEnd_ = 0;      // one past the last sub-block taken into the run
+    int misses_ = 0;                // failing spans in a row
+    int verified_ = 0;              // spans of the run that passed the verifier
+    float offsetSum_[2]{};          // their row and column tones' offsets, shares of the frequency
+    std::uint32_t quiet_ = 0;       // per recent sub-block of the run, newest lowest: the pair is silent
+    float reference_ = 0;           // the key's level per sub-block, at its best
+    std::vector<PairPower> levels_; // per sub-block of the run until the key is down
+    long long runFirst_ = 0;        // index of the run's first sub-block
+    long long runEnd_ = 0;          // one past the last sub-block taken into the run
     bool down_ = false;
     long long lastOn_ = -1; // last sub-block where the pair sounded
     float lastOnShare_ = 0;
     double excusedNoise_ = 0; // summed power of the rest in verified spans excused as noise
     int excusedSpans_ = 0;
+    double restSum_ = 0; // power per sample of the rest in the run's verified spans, summed
+    int restSpans_ = 0;
     long long pairFirst_ = 0;  // the first span that found the pair, in this run or one it resumed
     long long toneStart_ = -1; // where the run's tones began, once known
     // The last run that ended without its key going down.
