@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -429,6 +432,41 @@ TEST(DtmfReceiver, AcceptsKeysWhoseOnsetACodecLost)
         for (long long i = start; i < start + onset; ++i)
             x[std::size_t(i)] *= 0.1f; // 20 dB down
     EXPECT_EQ(Pressed(Receive(x, s.rate)), AllKeys);
+}
+
+// A 16-bit mono WAV as sox writes it: the samples of its data chunk, full scale 1.
+std::vector<float> ReadClip(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t data = bytes.find("data");
+    if (data == std::string::npos || data + 8 > bytes.size())
+        return {};
+    std::vector<float> x((bytes.size() - data - 8) / 2);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const auto lo = std::uint8_t(bytes[data + 8 + 2 * i]), hi = std::uint8_t(bytes[data + 9 + 2 * i]);
+        x[i] = float(std::int16_t(std::uint16_t(lo | hi << 8))) / 32768;
+    }
+    return x;
+}
+
+// Keys through a low-rate codec and back, 8 kHz: the codec's smear of the tones next to them
+// takes up to a third of the key's sound, and is no other sound.
+TEST(DtmfReceiver, AcceptsKeysThroughLowRateCodecs)
+{
+    struct Case {
+        const char* clip;
+        const char* pressed;
+    } cases[] = {
+        {"keys-gsm-50ms.wav", "a072d159#43*b6c8"},                // GSM 06.10, 50 ms keys
+        {"keys-noise-amrnb-4.75k-100ms.wav", "2094*ba631875#dc"}, // noise 10 dB down, then AMR-NB
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        const std::vector<float> x = ReadClip(std::string(CODEC_CLIPS) + "/" + c.clip);
+        ASSERT_FALSE(x.empty());
+        EXPECT_EQ(Pressed(Receive(x, 8000)), c.pressed);
+    }
 }
 
 // A low-rate codec gets each tone's level and phase wrong per 5 ms sub-frame, which leaves part

@@ -24,7 +24,7 @@
 //       without a second or third harmonic stronger than -15 dB of the tone, unless it is
 //       lost in the noise (a row tone's second harmonic within 200 Hz of the column tone, in
 //       keys 1, 3 and b, reads that tone's smear through a codec: see the verifier; it may be
-//       6 dB stronger when the tones hold 3/4 of the span),
+//       6 dB stronger when the tones hold 65 % of the span),
 //       without a partial at half the row tone stronger than -15 dB of it, unless it is lost
 //       in the noise: the row tone is then a note's second or fourth partial (F4 and F3 hold
 //       697 Hz so), and 350 to 470 Hz is where a key has nothing;
@@ -52,10 +52,10 @@
 //     is three times that above it. (Above 40 % the tones' own level steps through a codec
 //     are most of what varies.) A codec also gets a tone's level and phase wrong per
 //     sub-frame (5 ms in AMR, G.729 and GSM), which spreads the tone over 200 Hz either side
-//     of it: when the tones hold at least 3/4 of the span's energy (keys through a codec,
-//     even after noise 10 dB down), bins within 200 Hz of a tone may be 6 dB stronger; below
-//     that share the rest is other sound, and a note next to a tone is what the verifier is
-//     there to see;
+//     of it: when the tones hold at least 65 % of the span's energy (keys through a codec,
+//     even after noise 10 dB down; AMR at 4.75 kbit/s leaves a 50 ms key a third of its own
+//     error), bins within 200 Hz of a tone may be 6 dB stronger; below that share the rest
+//     is other sound, and a note next to a tone is what the verifier is there to see;
 //   - noise, lastly, was there before the key: a key adds its tones to what the line carries.
 //     When spans of a key passed only on the noise allowance while the tones held less than
 //     60 % of them, the line's power over the 25 ms that end 6 ms before the tones began
