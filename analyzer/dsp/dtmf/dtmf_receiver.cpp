@@ -742,14 +742,6 @@ DtmfDecision::PairPower DtmfDecision::pairPower(const DtmfSubBlock& b) const
     return {b.re[r] * b.re[r] + b.im[r] * b.im[r], b.re[c] * b.re[c] + b.im[c] * b.im[c]};
 }
 
-float DtmfDecision::pairAmplitude(const DtmfSubBlock& b) const
-{
-    const std::size_t r = std::size_t(runRow_), c = std::size_t(runColumn_ + 4);
-    const float ar = std::sqrt(b.re[r] * b.re[r] + b.im[r] * b.im[r]);
-    const float ac = std::sqrt(b.re[c] * b.re[c] + b.im[c] * b.im[c]);
-    return std::sqrt(ar * ac);
-}
-
 void DtmfDecision::remember(const DtmfSubBlock& block)
 {
     Past& past = past_[std::size_t(pushed_ % History)];
@@ -904,11 +896,10 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     }
     // The sub-blocks the span added: does the pair sound in them?
     for (long long s = std::max(runEnd_, spanFirst); s < pushed_; ++s) {
-        const DtmfSubBlock& block = ring_[std::size_t(s % Span)];
-        const float a = pairAmplitude(block);
+        const PairPower power = pairPower(ring_[std::size_t(s % Span)]);
         if (!down_)
-            levels_.push_back(pairPower(block));
-        const float share = a / reference_;
+            levels_.push_back(power);
+        const float share = power.amplitude() / reference_;
         const bool sounds = share >= SoundingShare;
         if (sounds) {
             lastOn_ = s;
@@ -937,10 +928,9 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     // where the noise happened to cancel part of a tone (keys of 100 ms at 8 kHz in noise 6 dB
     // above them no longer reach 24 ms then).
     const float noise = restSpans_ > 0 ? float(NoiseTakenOff * length_ * restSum_ / restSpans_) : 0.0f;
-    const auto amplitude = [](float row, float column) { return std::sqrt(std::sqrt(row * column)); };
     for (std::size_t i = 0; i < levels_.size(); ++i) {
         const PairPower& l = levels_[i];
-        const float share = amplitude(l.row, l.column) / reference_;
+        const float share = l.amplitude() / reference_;
         if (share < SoundingShare)
             continue;
         if (firstOn < 0) {
@@ -948,7 +938,8 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
             firstShare = share;
         }
         const float clean =
-            amplitude(std::max(0.0f, l.row - noise), std::max(0.0f, l.column - noise)) / reference_;
+            PairPower{std::max(0.0f, l.row - noise), std::max(0.0f, l.column - noise)}.amplitude() /
+            reference_;
         if (clean >= SoundingShare)
             sounded += std::min(1.0f, clean);
     }

@@ -87,6 +87,7 @@
 // One receiver belongs to one thread. The filter bank and the decision are separate classes so
 // that the bank (nearly all the work) can run over several stretches of a stream at once.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -192,12 +193,13 @@ private:
     // Whether what is not the hit's two tones keeps its energy from sub-block to sub-block as
     // noise does.
     bool restIsSteady(const DtmfSubBlock* span, const Hit& hit) const;
-    // |C|^2 of the run's row and column tone in a sub-block, and their amplitude.
+    // |C|^2 of the run's row and column tone in a sub-block; the pair's amplitude is the
+    // geometric mean of the two |C|.
     struct PairPower {
         float row = 0, column = 0;
+        float amplitude() const { return std::sqrt(std::sqrt(row * column)); }
     };
     PairPower pairPower(const DtmfSubBlock& b) const;
-    float pairAmplitude(const DtmfSubBlock& b) const;
     void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
     // Whether the run's pair stops dead in `span`, no longer ago than a lost packet lasts.
     bool packetLost(const DtmfSubBlock* span) const;
