@@ -64,6 +64,10 @@ TEST(DtmfReceiver, AcceptsEveryKeyWithinTheLimits)
         {"offset +1.5 %", {.offset = 0.015}},
         {"offset -1.5 %", {.offset = -0.015}},
         {"offset +1.5 % at 8 kHz", {.offset = 0.015, .rate = 8000}},
+        // A keypad chip's tones err apart, each within 0.75 %.
+        {"tones 1.5 % apart", {.offset = 0.0075, .columnOffset = -0.015}},
+        {"tones 1.5 % apart the other way, 8 kHz in noise",
+         {.offset = -0.0075, .columnOffset = 0.015, .snrDb = 0, .rate = 8000, .seed = 6}},
         {"twist +8 dB", {.twistDb = 8}},
         {"twist -8 dB", {.twistDb = -8}},
         {"40 ms tones, twist -8 dB", {.toneMs = 40, .gapMs = 40, .twistDb = -8}},
@@ -288,6 +292,9 @@ TEST(DtmfReceiver, NoKeysInSoundThatOnlyLooksLikeAPair)
         // than the 2 % a single span allows: G5 and E6 by key 5, F5 and G#6 by key a.
         {"G5 and E6", Play({{783.99, 0.1}, {1318.5, 0.1}}, 0.6, 8)},
         {"F5 and G#6", Play({{698.46, 0.1}, {1661.2, 0.1}}, 0.6, 9)},
+        // Played a little flat (A = 439 Hz), G5 and E6 come within 1.6 % of key 5's tones, but
+        // 3.1 % apart: a key's tones err alike.
+        {"G5 and E6, a little flat", Play({{782.21, 0.1}, {1315.5, 0.1}}, 0.6, 10)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

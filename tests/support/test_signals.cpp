@@ -48,7 +48,7 @@ std::vector<float> KeySequence(const std::string& keys, const KeySignal& s, std:
         if (!DtmfKeypadPosition(k, row, column))
             throw std::invalid_argument(std::string("no DTMF key '") + k + "'");
         const double fl = DtmfRowTonesHz[std::size_t(row)] * (1 + s.offset);
-        const double fh = DtmfColumnTonesHz[std::size_t(column)] * (1 + s.offset);
+        const double fh = DtmfColumnTonesHz[std::size_t(column)] * (1 + s.offset + s.columnOffset);
         if (starts)
             starts->push_back((long long)x.size());
         const std::size_t n = samples(s.toneMs);

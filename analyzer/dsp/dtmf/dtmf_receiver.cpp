@@ -18,6 +18,7 @@ constexpr double HarmonicLimitOfRate = 0.45; // harmonics above this share of th
 constexpr double ToleranceShare = 0.02;      // measured offset, share of the nominal frequency
 constexpr double TrackShare = 0.03;          // largest offset undone before summing
 constexpr double MeanToleranceShare = 0.016; // offset averaged over the spans that verified a key
+constexpr double ApartShare = 0.02;          // the two tones' averaged offsets from each other
 constexpr double MinAmplitude = 0.00316;     // -50 dBFS
 constexpr double MaxTwistDb = 10;            // either way
 constexpr double RelativePeakDb = 8;         // over the other tones of the group
@@ -953,6 +954,7 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     const float steady = float(MeanToleranceShare) * float(verified_);
     if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_ &&
         std::fabs(offsetSum_[0]) <= steady && std::fabs(offsetSum_[1]) <= steady &&
+        std::fabs(offsetSum_[0] - offsetSum_[1]) <= float(ApartShare) * float(verified_) &&
         noiseWasThereBefore(toneStart_)) {
         down_ = true;
         levels_.clear();

@@ -81,7 +81,12 @@
 // offsets, averaged over those spans, must be within 1.6 %: a key is at most 1.5 % off (a
 // span that holds its start reads it nearer its nominal, not further), while notes in tune
 // (A = 440 Hz) sit 1.7 to 1.8 % off keypad tones (G5 is 770 Hz + 1.8 %, G#6 1633 Hz
-// + 1.7 %) and a dyad of them holds its offsets from span to span. Its down time is where
+// + 1.7 %) and a dyad of them holds its offsets from span to span. The two averaged offsets
+// must also lie within 2 % of each other: a key's tones come from one generator, whose error
+// moves them alike or nearly so (a keypad chip divides one crystal's clock, and each of its
+// tones is within 0.75 % of nominal; a low-rate codec moves them a little more: through Opus
+// at 6 kbit/s they come out up to 1.8 % apart), while two notes each go their own way out of
+// tune (G5 and E6 played to A = 439 Hz are key 5, +1.6 % and -1.5 %). Its down time is where
 // the tones start and its up time where they end, to a fraction of a sub-block.
 //
 // One receiver belongs to one thread. The filter bank and the decision are separate classes so
