@@ -857,44 +857,82 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     if (runKey_ == 0) {
         if (hit.key == 0)
             return;
-        runKey_ = hit.key;
-        runRow_ = hit.row;
-        runColumn_ = hit.column;
-        runFirst_ = runEnd_ = spanFirst;
-        verified_ = 0;
-        offsetSum_[0] = offsetSum_[1] = 0;
-        excusedNoise_ = 0;
-        excusedSpans_ = 0;
-        restSum_ = 0;
-        restSpans_ = 0;
-        // A run of the same pair dropped just now (its spans failed for a while, in strong
-        // noise) began where these tones began.
-        const bool resumed = runKey_ == droppedKey_ && spanFirst <= droppedAt_;
-        pairFirst_ = resumed ? droppedPairFirst_ : spanFirst;
-        toneStart_ = resumed ? droppedToneStart_ : -1;
-        reference_ = 0;
-        quiet_ = 0;
-        misses_ = 0;
+        startRun(hit, spanFirst);
     }
     if (hit.key == runKey_) {
-        if (!down_) {
-            ++verified_;
-            restSum_ += hit.restPower;
-            ++restSpans_;
-            if (excused && hit.share < float(LineNoiseBelowShare)) {
-                excusedNoise_ += hit.restPower;
-                ++excusedSpans_;
-            }
-            // Each tone's offset as a share of its frequency (the turn undone per sub-block).
-            for (int i = 0; i < 2; ++i)
-                offsetSum_[i] += hit.turn[i] / float(2 * std::numbers::pi * length_ / rate_ *
-                                                     hz_[std::size_t(i == 0 ? hit.row : hit.column + 4)]);
-        }
+        if (!down_)
+            countVerified(hit, excused);
         misses_ = 0;
         reference_ = std::max(reference_, hit.level);
     } else if (!lost) {
         ++misses_;
     }
+    followPair(spanFirst);
+    const bool ended = down_ ? std::popcount(quiet_ & QuietWindow) >= QuietToEnd || misses_ >= MissesToEnd
+                             : misses_ >= MissesToDrop;
+    if (ended) {
+        endRun(events);
+        return;
+    }
+    if (down_ || (hit.key != runKey_ && !lost))
+        return;
+    const Sounded sounded = soundedSoFar();
+    if (sounded.firstOn >= 0) {
+        // Not more than a span before the first span that found them: one that held them whole
+        // would have found them too, unless strong noise hid them, and in noise that strong
+        // the pair seems to sound in every sub-block.
+        const long long began = std::max(tonesBegan(sounded.firstOn), pairFirst_ - Span);
+        toneStart_ = toneStart_ < 0 ? began : std::min(toneStart_, began);
+    }
+    if (verified_ >= VerifiedSpans && sounded.firstOn >= 0 &&
+        sounded.subBlocks * length_ >= MinSeconds * rate_ && offsetsFitAKey() &&
+        noiseWasThereBefore(toneStart_)) {
+        down_ = true;
+        levels_.clear();
+        const double start = (double(sounded.firstOn) + 1 - std::min(1.0f, sounded.firstShare)) * length_;
+        events.push_back({true, runKey_, std::llround(start)});
+    }
+}
+
+void DtmfDecision::startRun(const Hit& hit, long long spanFirst)
+{
+    runKey_ = hit.key;
+    runRow_ = hit.row;
+    runColumn_ = hit.column;
+    runFirst_ = runEnd_ = spanFirst;
+    verified_ = 0;
+    offsetSum_[0] = offsetSum_[1] = 0;
+    excusedNoise_ = 0;
+    excusedSpans_ = 0;
+    restSum_ = 0;
+    restSpans_ = 0;
+    // A run of the same pair dropped just now (its spans failed for a while, in strong
+    // noise) began where these tones began.
+    const bool resumed = runKey_ == droppedKey_ && spanFirst <= droppedAt_;
+    pairFirst_ = resumed ? droppedPairFirst_ : spanFirst;
+    toneStart_ = resumed ? droppedToneStart_ : -1;
+    reference_ = 0;
+    quiet_ = 0;
+    misses_ = 0;
+}
+
+void DtmfDecision::countVerified(const Hit& hit, bool excused)
+{
+    ++verified_;
+    restSum_ += hit.restPower;
+    ++restSpans_;
+    if (excused && hit.share < float(LineNoiseBelowShare)) {
+        excusedNoise_ += hit.restPower;
+        ++excusedSpans_;
+    }
+    // Each tone's offset as a share of its frequency (the turn undone per sub-block).
+    for (int i = 0; i < 2; ++i)
+        offsetSum_[i] += hit.turn[i] / float(2 * std::numbers::pi * length_ / rate_ *
+                                             hz_[std::size_t(i == 0 ? hit.row : hit.column + 4)]);
+}
+
+void DtmfDecision::followPair(long long spanFirst)
+{
     // The sub-blocks the span added: does the pair sound in them?
     for (long long s = std::max(runEnd_, spanFirst); s < pushed_; ++s) {
         const PairPower power = pairPower(ring_[std::size_t(s % Span)]);
@@ -910,57 +948,43 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         quiet_ = (quiet_ << 1) | (sounds ? 0u : 1u);
     }
     runEnd_ = pushed_;
-    const bool ended = down_ ? std::popcount(quiet_ & QuietWindow) >= QuietToEnd || misses_ >= MissesToEnd
-                             : misses_ >= MissesToDrop;
-    if (ended) {
-        endRun(events);
-        return;
-    }
-    if (down_ || (hit.key != runKey_ && !lost))
-        return;
-    // How long the pair has sounded, each sub-block with its share of the key's level.
-    double sounded = 0;
-    long long firstOn = -1;
-    float firstShare = 0;
-    // Noise adds to every sub-block's |C|^2 what a probe picks up of it in a sub-block (L
-    // times its power per sample, for white noise), and would lengthen a short pair in strong
-    // noise: 30 % of that is taken off first. In one sub-block the noise's part scatters as
-    // widely as it weighs, and taking all of it off would also drop the key's own sub-blocks
-    // where the noise happened to cancel part of a tone (keys of 100 ms at 8 kHz in noise 6 dB
-    // above them no longer reach 24 ms then).
+}
+
+DtmfDecision::Sounded DtmfDecision::soundedSoFar() const
+{
+    // Each sub-block counts with its share of the key's level. Noise adds to every sub-block's
+    // |C|^2 what a probe picks up of it in a sub-block (L times its power per sample, for white
+    // noise), and would lengthen a short pair in strong noise: 30 % of that is taken off first.
+    // In one sub-block the noise's part scatters as widely as it weighs, and taking all of it
+    // off would also drop the key's own sub-blocks where the noise happened to cancel part of
+    // a tone (keys of 100 ms at 8 kHz in noise 6 dB above them no longer reach 24 ms then).
+    Sounded sounded;
     const float noise = restSpans_ > 0 ? float(NoiseTakenOff * length_ * restSum_ / restSpans_) : 0.0f;
     for (std::size_t i = 0; i < levels_.size(); ++i) {
         const PairPower& l = levels_[i];
         const float share = l.amplitude() / reference_;
         if (share < SoundingShare)
             continue;
-        if (firstOn < 0) {
-            firstOn = runFirst_ + (long long)i;
-            firstShare = share;
+        if (sounded.firstOn < 0) {
+            sounded.firstOn = runFirst_ + (long long)i;
+            sounded.firstShare = share;
         }
         const float clean =
             PairPower{std::max(0.0f, l.row - noise), std::max(0.0f, l.column - noise)}.amplitude() /
             reference_;
         if (clean >= SoundingShare)
-            sounded += std::min(1.0f, clean);
+            sounded.subBlocks += std::min(1.0f, clean);
     }
-    if (firstOn >= 0) {
-        // Not more than a span before the first span that found them: one that held them whole
-        // would have found them too, unless strong noise hid them, and in noise that strong
-        // the pair seems to sound in every sub-block.
-        const long long began = std::max(tonesBegan(firstOn), pairFirst_ - Span);
-        toneStart_ = toneStart_ < 0 ? began : std::min(toneStart_, began);
-    }
+    return sounded;
+}
+
+bool DtmfDecision::offsetsFitAKey() const
+{
+    // The sums over the verified spans, against the limits times their count.
     const float steady = float(MeanToleranceShare) * float(verified_);
-    if (verified_ >= VerifiedSpans && firstOn >= 0 && sounded * length_ >= MinSeconds * rate_ &&
-        std::fabs(offsetSum_[0]) <= steady && std::fabs(offsetSum_[1]) <= steady &&
-        std::fabs(offsetSum_[0] - offsetSum_[1]) <= float(ApartShare) * float(verified_) &&
-        noiseWasThereBefore(toneStart_)) {
-        down_ = true;
-        levels_.clear();
-        const double start = (double(firstOn) + 1 - std::min(1.0f, firstShare)) * length_;
-        events.push_back({true, runKey_, std::llround(start)});
-    }
+    const float apart = float(ApartShare) * float(verified_);
+    return std::fabs(offsetSum_[0]) <= steady && std::fabs(offsetSum_[1]) <= steady &&
+           std::fabs(offsetSum_[0] - offsetSum_[1]) <= apart;
 }
 
 void DtmfDecision::finish(std::vector<DtmfEvent>& events)

@@ -205,7 +205,22 @@ private:
         float amplitude() const { return std::sqrt(std::sqrt(row * column)); }
     };
     PairPower pairPower(const DtmfSubBlock& b) const;
+    // The run of spans that found one key: where it starts, what its verified spans add, whether
+    // its pair sounds in each sub-block, and when the key goes down and up.
     void track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events);
+    void startRun(const Hit& hit, long long spanFirst);
+    void countVerified(const Hit& hit, bool excused);
+    void followPair(long long spanFirst);
+    // How long the run's pair has sounded before the key is down: the sub-blocks, each with its
+    // share of the key's level, and the first of them.
+    struct Sounded {
+        double subBlocks = 0;
+        long long firstOn = -1;
+        float firstShare = 0;
+    };
+    Sounded soundedSoFar() const;
+    // Whether the offsets averaged over the verified spans are a key's (see the header).
+    bool offsetsFitAKey() const;
     // Whether the run's pair stops dead in `span`, no longer ago than a lost packet lasts.
     bool packetLost(const DtmfSubBlock* span) const;
     // Keeps what the noise check needs of the sub-block being pushed.
