@@ -91,6 +91,9 @@
 //
 // One receiver belongs to one thread. The filter bank and the decision are separate classes so
 // that the bank (nearly all the work) can run over several stretches of a stream at once.
+// Where each part is: the bank in dtmf_filter_bank.cpp, the judge in dtmf_judge.cpp, the
+// verifier in dtmf_verify.cpp, the run from span to span in dtmf_track.cpp, and every limit
+// named above in dtmf_receiver_limits.h.
 #include <array>
 #include <cmath>
 #include <cstddef>

@@ -1,0 +1,265 @@
+// The run of spans that found one key: when it goes down and up, and what it must have shown.
+#include "dtmf_receiver.h"
+#include "dtmf_receiver_limits.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <numbers>
+
+using namespace dtmf_receiver_limits;
+
+DtmfDecision::PairPower DtmfDecision::pairPower(const DtmfSubBlock& b) const
+{
+    const std::size_t r = std::size_t(runRow_), c = std::size_t(runColumn_ + 4);
+    return {b.re[r] * b.re[r] + b.im[r] * b.im[r], b.re[c] * b.re[c] + b.im[c] * b.im[c]};
+}
+
+void DtmfDecision::remember(const DtmfSubBlock& block)
+{
+    Past& past = past_[std::size_t(pushed_ % History)];
+    past.energy = block.energy - block.sum * block.sum / float(length_);
+    for (std::size_t p = 0; p < 8; ++p)
+        past.tone[p] = block.re[p] * block.re[p] + block.im[p] * block.im[p];
+}
+
+long long DtmfDecision::tonesBegan(long long firstOn) const
+{
+    // The pair amplitude is the geometric mean of the two tones' |C|: compare |C|^2 x |C|^2.
+    const std::size_t row = std::size_t(runRow_), column = std::size_t(runColumn_ + 4);
+    const float sounding = std::pow(SoundingShare * reference_, 4.0f);
+    // Not so far back that the noise before it is no longer kept.
+    const long long oldest = std::max(0LL, pushed_ - History) + LineNoiseMargin + LineNoiseSubBlocks;
+    long long start = firstOn;
+    while (start > oldest) {
+        const Past& past = past_[std::size_t((start - 1) % History)];
+        if (past.tone[row] * past.tone[column] < sounding)
+            break;
+        --start;
+    }
+    return start;
+}
+
+bool DtmfDecision::noiseWasThereBefore(long long start) const
+{
+    if (excusedSpans_ == 0)
+        return true;
+    // Tones that began longer ago than is kept are compared with the oldest kept: they have
+    // sounded for that long without becoming a key.
+    const long long from = std::max(start - LineNoiseMargin - LineNoiseSubBlocks, pushed_ - History);
+    if (from < 0)
+        return true; // the stream begins with the key: nothing to compare
+    double before = 0;
+    for (long long s = from; s < from + LineNoiseSubBlocks; ++s)
+        before += past_[std::size_t(s % History)].energy;
+    before /= double(LineNoiseSubBlocks) * length_;
+    const double under = excusedNoise_ / excusedSpans_;
+    return before <= under * DbPower(LineNoiseDb);
+}
+
+bool DtmfDecision::packetLost(const DtmfSubBlock* span) const
+{
+    if (reference_ <= 0 || lastOn_ < 0 || pushed_ - 1 - lastOn_ > LostSubBlocks)
+        return false;
+    // The two tones at the key's level hold 4 reference^2 / L of energy in a sub-block; a
+    // sub-block after the pair last sounded with next to nothing is silence.
+    const float silence = float(LostShare) * 4 * reference_ * reference_ / float(length_);
+    for (int k = 0; k < Span; ++k)
+        if (pushed_ - Span + k > lastOn_ && span[k].energy < silence)
+            return true;
+    return false;
+}
+
+void DtmfDecision::endRun(std::vector<DtmfEvent>& events)
+{
+    droppedKey_ = down_ ? 0 : runKey_;
+    droppedAt_ = pushed_;
+    droppedPairFirst_ = pairFirst_;
+    droppedToneStart_ = toneStart_;
+    if (down_ && lastOn_ >= 0) {
+        const double end = (double(lastOn_) + std::min(1.0f, lastOnShare_)) * length_;
+        events.push_back({false, runKey_, std::llround(end)});
+    }
+    runKey_ = 0;
+    misses_ = 0;
+    down_ = false;
+    levels_.clear();
+    lastOn_ = -1;
+}
+
+void DtmfDecision::push(const DtmfSubBlock& block, std::vector<DtmfEvent>& events)
+{
+    const std::size_t at = std::size_t(pushed_ % Span);
+    ring_[at] = block;
+    ring_[at + Span] = block;
+    remember(block);
+    if (!EndsSpan(pushed_)) {
+        ++pushed_;
+        return;
+    }
+    // The span ends at `at`: it starts right after it in the doubled ring.
+    const Hit hit = judge(&ring_[at + 1]);
+    ++pushed_;
+    track(hit, &ring_[at + 1], events);
+}
+
+void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vector<DtmfEvent>& events)
+{
+    const std::size_t at = std::size_t(pushed_ % Span);
+    ring_[at] = block;
+    ring_[at + Span] = block;
+    remember(block);
+    const bool ends = EndsSpan(pushed_);
+    ++pushed_;
+    if (ends)
+        track(judged, &ring_[at + 1], events);
+}
+
+void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events)
+{
+    const long long spanFirst = pushed_ - Span;
+    const bool lost = runKey_ != 0 && !down_ && (hit.key == 0 || hit.key == runKey_) && packetLost(span);
+    // A key that is not down yet must hold up to the verifier in every span.
+    bool excused = false;
+    if (hit.key != 0 && (hit.key != runKey_ || !down_) && !verify(span, hit, &excused))
+        hit = {};
+    lastHit_ = hit.key;
+    if (runKey_ != 0 && hit.key != 0 && hit.key != runKey_)
+        endRun(events); // another key
+    if (runKey_ == 0) {
+        if (hit.key == 0)
+            return;
+        startRun(hit, spanFirst);
+    }
+    if (hit.key == runKey_) {
+        if (!down_)
+            countVerified(hit, excused);
+        misses_ = 0;
+        reference_ = std::max(reference_, hit.level);
+    } else if (!lost) {
+        ++misses_;
+    }
+    followPair(spanFirst);
+    const bool ended = down_ ? std::popcount(quiet_ & QuietWindow) >= QuietToEnd || misses_ >= MissesToEnd
+                             : misses_ >= MissesToDrop;
+    if (ended) {
+        endRun(events);
+        return;
+    }
+    if (down_ || (hit.key != runKey_ && !lost))
+        return;
+    const Sounded sounded = soundedSoFar();
+    if (sounded.firstOn >= 0) {
+        // Not more than a span before the first span that found them: one that held them whole
+        // would have found them too, unless strong noise hid them, and in noise that strong
+        // the pair seems to sound in every sub-block.
+        const long long began = std::max(tonesBegan(sounded.firstOn), pairFirst_ - Span);
+        toneStart_ = toneStart_ < 0 ? began : std::min(toneStart_, began);
+    }
+    if (verified_ >= VerifiedSpans && sounded.firstOn >= 0 &&
+        sounded.subBlocks * length_ >= MinSeconds * rate_ && offsetsFitAKey() &&
+        noiseWasThereBefore(toneStart_)) {
+        down_ = true;
+        levels_.clear();
+        const double start = (double(sounded.firstOn) + 1 - std::min(1.0f, sounded.firstShare)) * length_;
+        events.push_back({true, runKey_, std::llround(start)});
+    }
+}
+
+void DtmfDecision::startRun(const Hit& hit, long long spanFirst)
+{
+    runKey_ = hit.key;
+    runRow_ = hit.row;
+    runColumn_ = hit.column;
+    runFirst_ = runEnd_ = spanFirst;
+    verified_ = 0;
+    offsetSum_[0] = offsetSum_[1] = 0;
+    excusedNoise_ = 0;
+    excusedSpans_ = 0;
+    restSum_ = 0;
+    restSpans_ = 0;
+    // A run of the same pair dropped just now (its spans failed for a while, in strong
+    // noise) began where these tones began.
+    const bool resumed = runKey_ == droppedKey_ && spanFirst <= droppedAt_;
+    pairFirst_ = resumed ? droppedPairFirst_ : spanFirst;
+    toneStart_ = resumed ? droppedToneStart_ : -1;
+    reference_ = 0;
+    quiet_ = 0;
+    misses_ = 0;
+}
+
+void DtmfDecision::countVerified(const Hit& hit, bool excused)
+{
+    ++verified_;
+    restSum_ += hit.restPower;
+    ++restSpans_;
+    if (excused && hit.share < float(LineNoiseBelowShare)) {
+        excusedNoise_ += hit.restPower;
+        ++excusedSpans_;
+    }
+    // Each tone's offset as a share of its frequency (the turn undone per sub-block).
+    for (int i = 0; i < 2; ++i)
+        offsetSum_[i] += hit.turn[i] / float(2 * std::numbers::pi * length_ / rate_ *
+                                             hz_[std::size_t(i == 0 ? hit.row : hit.column + 4)]);
+}
+
+void DtmfDecision::followPair(long long spanFirst)
+{
+    // The sub-blocks the span added: does the pair sound in them?
+    for (long long s = std::max(runEnd_, spanFirst); s < pushed_; ++s) {
+        const PairPower power = pairPower(ring_[std::size_t(s % Span)]);
+        if (!down_)
+            levels_.push_back(power);
+        const float share = power.amplitude() / reference_;
+        const bool sounds = share >= SoundingShare;
+        if (sounds) {
+            lastOn_ = s;
+            lastOnShare_ = share;
+        }
+        // One bit per sub-block, newest lowest: a lone blip of noise does not hold a key.
+        quiet_ = (quiet_ << 1) | (sounds ? 0u : 1u);
+    }
+    runEnd_ = pushed_;
+}
+
+DtmfDecision::Sounded DtmfDecision::soundedSoFar() const
+{
+    // Each sub-block counts with its share of the key's level. Noise adds to every sub-block's
+    // |C|^2 what a probe picks up of it in a sub-block (L times its power per sample, for white
+    // noise), and would lengthen a short pair in strong noise: 30 % of that is taken off first.
+    // In one sub-block the noise's part scatters as widely as it weighs, and taking all of it
+    // off would also drop the key's own sub-blocks where the noise happened to cancel part of
+    // a tone (keys of 100 ms at 8 kHz in noise 6 dB above them no longer reach 24 ms then).
+    Sounded sounded;
+    const float noise = restSpans_ > 0 ? float(NoiseTakenOff * length_ * restSum_ / restSpans_) : 0.0f;
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+        const PairPower& l = levels_[i];
+        const float share = l.amplitude() / reference_;
+        if (share < SoundingShare)
+            continue;
+        if (sounded.firstOn < 0) {
+            sounded.firstOn = runFirst_ + (long long)i;
+            sounded.firstShare = share;
+        }
+        const float clean =
+            PairPower{std::max(0.0f, l.row - noise), std::max(0.0f, l.column - noise)}.amplitude() /
+            reference_;
+        if (clean >= SoundingShare)
+            sounded.subBlocks += std::min(1.0f, clean);
+    }
+    return sounded;
+}
+
+bool DtmfDecision::offsetsFitAKey() const
+{
+    // The sums over the verified spans, against the limits times their count.
+    const float steady = float(MeanToleranceShare) * float(verified_);
+    const float apart = float(ApartShare) * float(verified_);
+    return std::fabs(offsetSum_[0]) <= steady && std::fabs(offsetSum_[1]) <= steady &&
+           std::fabs(offsetSum_[0] - offsetSum_[1]) <= apart;
+}
+
+void DtmfDecision::finish(std::vector<DtmfEvent>& events)
+{
+    endRun(events);
+}
