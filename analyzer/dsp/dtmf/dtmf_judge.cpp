@@ -49,7 +49,8 @@ float Wrap(float a)
 } // namespace
 
 DtmfDecision::DtmfDecision(const DtmfFilterBank& bank)
-    : length_(bank.subBlockLength()), rate_(bank.sampleRate())
+    : length_(bank.subBlockLength()), rate_(bank.sampleRate()),
+      maxNoiseOverTone_(MaxNoiseOverTone * std::min(1.0, NoiseRateSpare * rate_ / NoiseRate))
 {
     for (int p = 0; p < DtmfProbeCount; ++p) {
         const double hz = bank.probeHz(p);
@@ -206,9 +207,10 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
             return {};
     // White noise of the rest's energy would give |X|^2 of that energy at any frequency: in
     // strong noise another tone of the group may come near the key's by chance, and only one
-    // that stands out of the noise counts.
+    // that stands out of the noise counts. The rest counts as noise up to the noise a key is
+    // promised to stand, less at a low rate (see the header).
     const float rest =
-        float(std::clamp(energy - tonesEnergy, 0.0, MaxNoiseOverTone * 2 * std::min(er, ec) / n));
+        float(std::clamp(energy - tonesEnergy, 0.0, maxNoiseOverTone_ * 2 * std::min(er, ec) / n));
     const float peak = DbPower(RelativePeakDb);
     for (int p = 0; p < 8; ++p)
         if (p != row && p != column && nominal[p] * peak > (p < 4 ? er : ec) &&

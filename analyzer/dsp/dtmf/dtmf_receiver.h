@@ -42,15 +42,13 @@
 //     noise's bins), and at most the rest's energy and at most 10 times the weaker tone's
 //     energy. Noise beyond that (6 dB above the tones, the most a key must stand, and 1 dB to
 //     spare) is more than a key is promised to stand, and sound that fills the band as noise
-//     does without being noise (an orchestra on a telephone line) then gets no allowance. The
-//     same cap holds for the detector's allowances. Noise is also steady: the energy of
-//     white noise over a sub-block of L samples strays from its mean by sqrt(2 / L) of it,
-//     while drums, plucked and bowed notes and syllables come and go within 25 ms: when the
-//     tones hold less than 40 % of the span, a rest whose sub-block energies (the tones'
-//     taken off) stray by more than 1.8 times that gets no allowance either: read from eight
-//     sub-blocks, the spread is itself uncertain by a quarter of it (1 / sqrt(14)), and 1.8
-//     is three times that above it. (Above 40 % the tones' own level steps through a codec
-//     are most of what varies.) A codec also gets a tone's level and phase wrong per
+//     does without being noise (an orchestra on a telephone line) then gets no allowance. That
+//     promise holds for a 44.1 kHz file, whose noise spreads over 22 kHz. What a tone's filter
+//     picks up is the noise near it, and at a lower rate the same noise near the tones is less
+//     in all: at 8 kHz, noise 1.4 dB under the tones. The cap falls with the rate, to 10 times
+//     1.5 times rate / 44100 (1.8 dB to spare): at 8 kHz a pair inside music that fills the
+//     line as noise 6 dB above it would gets no allowance. The same cap holds for the
+//     detector's allowances. A codec also gets a tone's level and phase wrong per
 //     sub-frame (5 ms in AMR, G.729 and GSM), which spreads the tone over 200 Hz either side
 //     of it: when the tones hold at least 65 % of the span's energy (keys through a codec,
 //     even after noise 10 dB down; AMR at 4.75 kbit/s leaves a 50 ms key a third of its own
@@ -198,9 +196,6 @@ private:
     // A tone's energy over the span with its own offset undone, or, for a harmonic or a half,
     // with `times` the offset of its tone and the span tapered.
     Tone measure(const Aligned& a, int probe, const Tone* tone = nullptr, float times = 1) const;
-    // Whether what is not the hit's two tones keeps its energy from sub-block to sub-block as
-    // noise does.
-    bool restIsSteady(const DtmfSubBlock* span, const Hit& hit) const;
     // |C|^2 of the run's row and column tone in a sub-block; the pair's amplitude is the
     // geometric mean of the two |C|.
     struct PairPower {
@@ -238,6 +233,7 @@ private:
 
     int length_;
     double rate_;
+    double maxNoiseOverTone_; // the most noise counted as noise, times the weaker tone's energy
     std::array<double, DtmfProbeCount> hz_{};
     std::array<float, DtmfProbeCount> stepRe_{}, stepIm_{}; // e^{-i w L}: one sub-block on
     std::array<float, DtmfProbeCount> unitRe_{}, unitIm_{}; // e^{-i w}: one sample on

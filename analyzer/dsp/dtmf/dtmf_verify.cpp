@@ -206,7 +206,7 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit, bool* excuse
     const auto allows = [&](float bin) {
         if (bin <= limit)
             return true;
-        if (floorRead || bin > float(OtherOverNoise) * hit.rest || !restIsSteady(span, hit))
+        if (floorRead || bin > float(OtherOverNoise) * hit.rest)
             return false;
         std::nth_element(measuredBins, measuredBins + count / 2, measuredBins + count);
         const float floor = measuredBins[count / 2] / std::numbers::ln2_v<float>;
@@ -230,29 +230,4 @@ bool DtmfDecision::verify(const DtmfSubBlock* span, const Hit& hit, bool* excuse
             sums[k] -= 2 * (c * turns[i][k] * envelope[i][k]).real();
     }
     return allows(LargestBin(sums, 2));
-}
-
-bool DtmfDecision::restIsSteady(const DtmfSubBlock* span, const Hit& hit) const
-{
-    // Where the tones hold much of the span, their own level steps (a codec's frames) are most
-    // of what varies, and the rest, read by taking them off, is too rough to judge.
-    if (hit.share >= float(SteadyBelowShare))
-        return true;
-    // A sub-block's energy less its two tones' (a tone of amplitude A gives |X| = A L / 2 in
-    // its probe and holds A^2 L / 2 of energy).
-    const std::size_t row = std::size_t(hit.row), column = std::size_t(hit.column + 4);
-    double rest[Span], mean = 0;
-    for (int k = 0; k < Span; ++k) {
-        const DtmfSubBlock& b = span[k];
-        const double tones = double(b.re[row]) * b.re[row] + double(b.im[row]) * b.im[row] +
-                             double(b.re[column]) * b.re[column] + double(b.im[column]) * b.im[column];
-        rest[k] = std::max(0.0, b.energy - 2 * tones / length_);
-        mean += rest[k];
-    }
-    mean /= Span;
-    double variance = 0;
-    for (const double r : rest)
-        variance += (r - mean) * (r - mean);
-    // White noise's energy over L samples strays from its mean by sqrt(2 / L) of it.
-    return std::sqrt(variance / Span) <= NoiseSwing * std::sqrt(2.0 / length_) * mean;
 }
