@@ -387,6 +387,35 @@ TEST(DtmfReceiver, BridgesALostPacket)
     }
 }
 
+// The line's dial tone plays until the first key: a softphone stops it as the key is pressed, an
+// exchange once it has heard the key. As loud as the key, it takes nothing from that key.
+TEST(DtmfReceiver, AcceptsTheFirstKeyAfterADialTone)
+{
+    struct Case {
+        const char* what;
+        std::vector<double> hz;
+        double overlapMs; // of the dial tone into the key
+    } cases[] = {
+        {"350 + 440 Hz up to the key", {350, 440}, 0},
+        {"350 + 440 Hz 60 ms into the key", {350, 440}, 60},
+        {"425 Hz up to the key", {425}, 0},
+        {"425 Hz 60 ms into the key", {425}, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Signal s{.leadMs = 500, .rate = LineRate};
+        std::vector<long long> starts;
+        std::vector<float> x = Keys("5a#", s, &starts);
+        // The dial tone holds as much power as the key's two tones.
+        const double a = s.amplitude * std::sqrt(2.0 / double(c.hz.size()));
+        const long long end = starts[0] + std::llround(c.overlapMs * LineRate / 1000);
+        for (long long i = 0; i < end; ++i)
+            for (double hz : c.hz)
+                x[std::size_t(i)] += float(a * std::sin(TwoPi * hz * double(i) / LineRate + hz));
+        EXPECT_EQ(Pressed(Receive(x, LineRate)), "5a#");
+    }
+}
+
 // The second harmonic of the row tone lies within 200 Hz of the column tone in keys 1, 3 and b
 // (and in 2, 6 and c so near that it is not looked at): there it reads the column tone's smear
 // through a codec, which may be 6 dB stronger than a harmonic may otherwise be. Elsewhere the
