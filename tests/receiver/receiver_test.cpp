@@ -591,3 +591,39 @@ TEST(DtmfReceiver, NoiseExcusesOtherSoundOnlyAsTheLinesOwn)
         EXPECT_EQ(Pressed(Receive(x, rate)), "");
     }
 }
+
+// A key comes onto a line that held silence, noise, the line's own tones or a gap between keys.
+// Two notes on a key's pair that come in as a louder chord in the keypad's band gives way to
+// them (music on a telephone line) are no key; the same notes after a chord well under them,
+// or after a gap as long as one between keys, are.
+TEST(DtmfReceiver, APairThatTakesOverFromAChordIsNoKey)
+{
+    const int rate = 44100;
+    // Key 0 a little flat, as two notes in tune to A = 437.5 Hz play it (A#5 and E6).
+    const std::vector<Note> pair = {{941 * 0.985, 0.2}, {1336 * 0.985, 0.2}};
+    struct Case {
+        const char* what;
+        double chordDb; // each of the chord's notes against each of the pair's
+        double gapMs;   // from the chord's end to the pair's start; below 0 they overlap
+        const char* pressed;
+    } cases[] = {
+        {"a chord as loud gives way as the pair comes in", 0, -50, ""},
+        {"a chord 20 dB under the pair", -20, -50, "0"},
+        {"a chord as loud, 40 ms before the pair", 0, 40, "0"},
+    };
+    for (const Case& c : cases)
+        for (unsigned seed : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
+            const double a = 0.2 * std::pow(10, c.chordDb / 20);
+            const std::vector<double> partials = {1, 0.5, 0.25};
+            const std::vector<float> chord =
+                Play({{440, a, partials}, {554.37, a, partials}, {659.26, a, partials}}, 0.4, seed);
+            const std::vector<float> notes = Play(pair, 0.2, seed);
+            const long long from = (long long)chord.size() + std::llround(c.gapMs * rate / 1000);
+            std::vector<float> x(std::size_t(from) + notes.size() + rate / 10, 0.0f);
+            std::copy(chord.begin(), chord.end(), x.begin());
+            for (std::size_t i = 0; i < notes.size(); ++i)
+                x[std::size_t(from) + i] += notes[i];
+            EXPECT_EQ(Pressed(Receive(x, rate)), c.pressed);
+        }
+}

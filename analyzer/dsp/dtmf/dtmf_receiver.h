@@ -63,6 +63,17 @@
 //     sounded, but not more than a span before the first span that found it. Above 60 %
 //     a codec at a low rate spends itself on the tones and may code the noise under them
 //     weaker than before them, and nothing is asked;
+//   - and before any key, the line held its own sound: silence, noise, its own tones (a dial
+//     tone plays up to the first key) or the gap after another key. Two notes on a key's pair
+//     that come in as a louder chord gives way to them (music on a telephone line) do not
+//     come onto a quiet line. Where the pair began (stepped back over every sub-block where it
+//     already sounded: other sound may hide a key's start, as a dial tone does that the
+//     exchange stops only once it has heard the key), the quietest 19 ms of the line that end
+//     6 to 25 ms before it must be at most 2 dB above the rest under the tones (noise that
+//     stays), or hold in the keypad's band (the eight tones' probes, averaged) at least 10 dB
+//     less than one of the key's tones: a dial tone (350 to 620 Hz) lies below that band. The
+//     nearest stretches may hold a codec's onset of the tones (over a frame, 20 to 30 ms), and
+//     a key 40 ms after another leaves them clear of that one;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
 //     it, except where its sound stops dead (below 1 % of its energy right after it sounded,
 //     and no longer than 25 ms ago): a packet lost on the way and the line's silence put in
@@ -226,9 +237,19 @@ private:
     // Where the run's tones began: its first sounding sub-block, stepped back over those
     // before it where the pair already sounded (the run may have begun late).
     long long tonesBegan(long long firstOn) const;
+    // The line over `count` sub-blocks that end `margin` sub-blocks before `start` (the oldest
+    // kept, where those are no longer kept): its power per sample, and the keypad tones' |C|^2
+    // per sub-block averaged over the eight. Power -1 where the stream had not begun.
+    struct Line {
+        double power = -1, keypad = 0;
+    };
+    Line lineBefore(long long start, int margin, int count) const;
     // Whether the line held, before the tones began at `start`, no more than the noise the
     // run's spans were excused for (see the header).
     bool noiseWasThereBefore(long long start) const;
+    // Whether the line, somewhere in the moments before the tones began at `start`, was no
+    // louder than what stays under them, or held nothing of weight in the keypad's band.
+    bool quietBefore(long long start) const;
     void endRun(std::vector<DtmfEvent>& events);
 
     int length_;

@@ -40,21 +40,54 @@ long long DtmfDecision::tonesBegan(long long firstOn) const
     return start;
 }
 
+DtmfDecision::Line DtmfDecision::lineBefore(long long start, int margin, int count) const
+{
+    // Tones that began longer ago than is kept are compared with the oldest kept: they have
+    // sounded for that long without becoming a key.
+    const long long from = std::max(start - margin - count, pushed_ - History);
+    Line line;
+    if (from < 0)
+        return line; // the stream begins with the key: nothing to compare
+    double energy = 0, keypad = 0;
+    for (long long s = from; s < from + count; ++s) {
+        const Past& past = past_[std::size_t(s % History)];
+        energy += past.energy;
+        for (float tone : past.tone)
+            keypad += tone;
+    }
+    line.power = energy / (double(count) * length_);
+    line.keypad = keypad / (double(count) * 8);
+    return line;
+}
+
 bool DtmfDecision::noiseWasThereBefore(long long start) const
 {
     if (excusedSpans_ == 0)
         return true;
-    // Tones that began longer ago than is kept are compared with the oldest kept: they have
-    // sounded for that long without becoming a key.
-    const long long from = std::max(start - LineNoiseMargin - LineNoiseSubBlocks, pushed_ - History);
-    if (from < 0)
-        return true; // the stream begins with the key: nothing to compare
-    double before = 0;
-    for (long long s = from; s < from + LineNoiseSubBlocks; ++s)
-        before += past_[std::size_t(s % History)].energy;
-    before /= double(LineNoiseSubBlocks) * length_;
+    const double before = lineBefore(start, LineNoiseMargin, LineNoiseSubBlocks).power;
     const double under = excusedNoise_ / excusedSpans_;
-    return before <= under * DbPower(LineNoiseDb);
+    return before < 0 || before <= under * DbPower(LineNoiseDb);
+}
+
+bool DtmfDecision::quietBefore(long long start) const
+{
+    // The quietest of the stretches: a codec brings a tone in over up to a frame (20 to 30 ms)
+    // before its pair is seen, and the stretches nearest the tones may hold that; a key 40 ms
+    // after another leaves them clear of the one before.
+    Line quietest;
+    for (int margin = LineNoiseMargin; margin <= QuietFarthest; ++margin) {
+        const Line line = lineBefore(start, margin, QuietSubBlocks);
+        if (line.power < 0)
+            break; // and so are those further back
+        const bool first = quietest.power < 0;
+        quietest.power = first ? line.power : std::min(quietest.power, line.power);
+        quietest.keypad = first ? line.keypad : std::min(quietest.keypad, line.keypad);
+    }
+    if (quietest.power < 0)
+        return true;
+    const double under = restSpans_ > 0 ? restSum_ / restSpans_ : 0;
+    return quietest.power <= under * DbPower(LineNoiseDb) ||
+           quietest.keypad <= double(reference_) * reference_ * DbPower(-QuietUnderToneDb);
 }
 
 bool DtmfDecision::packetLost(const DtmfSubBlock* span) const
@@ -158,7 +191,7 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     }
     if (verified_ >= VerifiedSpans && sounded.firstOn >= 0 &&
         sounded.subBlocks * length_ >= MinSeconds * rate_ && offsetsFitAKey() &&
-        noiseWasThereBefore(toneStart_)) {
+        noiseWasThereBefore(toneStart_) && quietBefore(tonesBegan(toneStart_))) {
         down_ = true;
         levels_.clear();
         const double start = (double(sounded.firstOn) + 1 - std::min(1.0f, sounded.firstShare)) * length_;
