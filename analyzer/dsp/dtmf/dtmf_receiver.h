@@ -71,7 +71,7 @@
 //     exchange stops only once it has heard the key), the quietest 19 ms of the line that end
 //     6 to 25 ms before it must be at most 2 dB above the rest under the tones (noise that
 //     stays), or hold in the keypad's band (the eight tones' probes, averaged) at least 10 dB
-//     less than one of the key's tones: a dial tone (350 to 620 Hz) lies below that band. The
+//     less than one of the key's tones: a dial tone (350 to 450 Hz) lies below that band. The
 //     nearest stretches may hold a codec's onset of the tones (over a frame, 20 to 30 ms), and
 //     a key 40 ms after another leaves them clear of that one;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
