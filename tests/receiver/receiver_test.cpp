@@ -627,3 +627,69 @@ TEST(DtmfReceiver, APairThatTakesOverFromAChordIsNoKey)
             EXPECT_EQ(Pressed(Receive(x, rate)), c.pressed);
         }
 }
+
+// A key's two tones come from one generator and stop together. Two notes that sounded as a key
+// over other sound, and one of which goes on once the sound around them has changed, were no
+// key; a tail as short as a codec frame's or an echo's does not make them so.
+TEST(DtmfReceiver, AKeyOverNoiseIsNoKeyWhenOneOfItsTonesGoesOn)
+{
+    const int rate = 8000;
+    struct Case {
+        const char* what;
+        double rowMs, columnMs; // how long each tone goes on after the pair
+        const char* pressed;
+    } cases[] = {
+        {"both tones stop together", 0, 0, "#"},
+        {"the column tone goes on for 200 ms", 0, 200, ""},
+        {"the row tone goes on for 200 ms", 200, 0, ""},
+        {"the column tone goes on for 15 ms", 0, 15, "#"},
+    };
+    for (const Case& c : cases)
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
+            const Signal s{.gapMs = 300, .snrDb = -2, .rate = rate, .seed = seed};
+            std::vector<long long> starts;
+            std::vector<float> x = Keys("#", s, &starts);
+            // The tones as the generator plays them, carried on past the pair.
+            const long long end = starts[0] + std::lround(s.toneMs * rate / 1000);
+            const struct {
+                double hz, phase, ms;
+            } tones[] = {{941, 0, c.rowMs}, {1477, s.columnPhase, c.columnMs}};
+            for (const auto& tone : tones)
+                for (long long i = end; i < end + std::lround(tone.ms * rate / 1000); ++i)
+                    x[std::size_t(i)] += float(
+                        s.amplitude *
+                        std::sin(2 * std::numbers::pi * tone.hz * double(i - starts[0]) / rate + tone.phase));
+            EXPECT_EQ(Pressed(Receive(x, rate)), c.pressed);
+        }
+}
+
+// Such a key is reported once it ends, at its own start, or a fifth of a second after it was
+// found if it is held longer.
+TEST(DtmfReceiver, AKeyOverNoiseIsReportedSoonAndAtItsTimes)
+{
+    const int rate = 8000;
+    for (double toneMs : {100.0, 1000.0})
+        for (unsigned seed : {1u, 2u}) {
+            SCOPED_TRACE(testing::Message() << toneMs << " ms, seed " << seed);
+            const Signal s{.toneMs = toneMs, .snrDb = -2, .rate = rate, .seed = seed};
+            std::vector<long long> starts;
+            const std::vector<float> x = Keys("5", s, &starts);
+            DtmfReceiver rx(rate);
+            std::vector<DtmfEvent> events;
+            long long fedWhenDown = -1;
+            const std::size_t chunk = 80; // 10 ms
+            for (std::size_t at = 0; at < x.size(); at += chunk) {
+                rx.feed(x.data() + at, std::min(chunk, x.size() - at), events);
+                if (fedWhenDown < 0 && !events.empty())
+                    fedWhenDown = (long long)std::min(at + chunk, x.size());
+            }
+            rx.finish(events);
+            ASSERT_EQ(Pressed(events), "5");
+            // Down where the tones began (as near as noise this strong lets it be told), not
+            // where the key was reported.
+            EXPECT_NEAR(double(events[0].sample), double(starts[0]), 0.01 * rate);
+            // Found within 40 ms, then held back for at most 0.2 s (and the 10 ms of a chunk).
+            EXPECT_LE(fedWhenDown, starts[0] + std::lround(0.25 * rate));
+        }
+}

@@ -74,12 +74,20 @@
 //     less than one of the key's tones: a dial tone (350 to 450 Hz) lies below that band. The
 //     nearest stretches may hold a codec's onset of the tones (over a frame, 20 to 30 ms), and
 //     a key 40 ms after another leaves them clear of that one;
+//   - a key that came onto noise (the first of those two) is held back until it ends: a key's
+//     two tones come from one generator and stop together, while two notes that sounded as a
+//     key among other music go on after the sound around them has changed. When such a key
+//     ends because its spans fail for 50 ms, with its pair not silent, one of the spans from
+//     6 ms after the last that found it must hold neither tone within 10 dB of its level and
+//     10 dB over the noise under the key; otherwise it was no key. A key held back is
+//     reported, with its own times, when it ends or 0.2 s after it was found, whichever
+//     comes first;
 //   - a key sounds from such a span on; before it is reported, two failing spans in a row drop
 //     it, except where its sound stops dead (below 1 % of its energy right after it sounded,
 //     and no longer than 25 ms ago): a packet lost on the way and the line's silence put in
 //     its place, which a 50 ms tone may have in its middle; such a span neither counts for
-//     the key nor against it; once reported, it ends when its pair has been silent in 8 of
-//     the last 10 sub-blocks (25 ms), another key comes, or spans fail for 50 ms: breaks of
+//     the key nor against it; once reported, it ends when its pair has been silent in 10 of
+//     the last 12 sub-blocks (37.5 ms), another key comes, or spans fail for 50 ms: breaks of
 //     20 ms (a packet or codec frame lost on the way, and the line's silence put in its place)
 //     are bridged and gaps of 40 ms are not.
 // A key is reported once three spans have passed the verifier and its tone pair has sounded
@@ -247,10 +255,16 @@ private:
     // Whether the line held, before the tones began at `start`, no more than the noise the
     // run's spans were excused for (see the header).
     bool noiseWasThereBefore(long long start) const;
-    // Whether the line, somewhere in the moments before the tones began at `start`, was no
-    // louder than what stays under them, or held nothing of weight in the keypad's band.
-    bool quietBefore(long long start) const;
-    void endRun(std::vector<DtmfEvent>& events);
+    // What the line held in the moments before the tones began at `start`: sound a key does
+    // not come onto, silence or nothing of weight in the keypad's band, or noise as loud as
+    // what stays under the tones.
+    enum class Before { Busy, Quiet, Noise };
+    Before lineBeforeTones(long long start) const;
+    // Whether either of the key's tones, summed over `span` at its frequency, still sounds
+    // near its level and well over the noise under the key.
+    bool toneGoesOn(const DtmfSubBlock* span) const;
+    // Ends the run; a key held back is reported, or refused when `refuseHeld`.
+    void endRun(std::vector<DtmfEvent>& events, bool refuseHeld = false);
 
     int length_;
     double rate_;
@@ -287,6 +301,14 @@ private:
     int restSpans_ = 0;
     long long pairFirst_ = 0;  // the first span that found the pair, in this run or one it resumed
     long long toneStart_ = -1; // where the run's tones began, once known
+    // A key that came over noise is down but held back until it ends (or has lasted a while):
+    // its tones must then stop together.
+    bool heldBack_ = false;
+    long long heldStart_ = 0;   // its down time, samples
+    long long downAt_ = 0;      // the sub-block count when it went down
+    float toneEnergy_[2]{};     // row and column tone over a span that found the key, at their best
+    long long lastHitEnd_ = 0;  // one past the last sub-block of the last span that found it
+    bool tonesStopped_ = false; // a span since then held neither tone
     // The last run that ended without its key going down.
     char droppedKey_ = 0;
     long long droppedAt_ = 0, droppedPairFirst_ = 0, droppedToneStart_ = -1;

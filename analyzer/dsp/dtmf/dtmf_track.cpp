@@ -69,7 +69,7 @@ bool DtmfDecision::noiseWasThereBefore(long long start) const
     return before < 0 || before <= under * DbPower(LineNoiseDb);
 }
 
-bool DtmfDecision::quietBefore(long long start) const
+DtmfDecision::Before DtmfDecision::lineBeforeTones(long long start) const
 {
     // The quietest of the stretches: a codec brings a tone in over up to a frame (20 to 30 ms)
     // before its pair is seen, and the stretches nearest the tones may hold that; a key 40 ms
@@ -84,10 +84,32 @@ bool DtmfDecision::quietBefore(long long start) const
         quietest.keypad = first ? line.keypad : std::min(quietest.keypad, line.keypad);
     }
     if (quietest.power < 0)
-        return true;
+        return Before::Quiet;
+    if (quietest.keypad <= double(reference_) * reference_ * DbPower(-QuietUnderToneDb))
+        return Before::Quiet;
     const double under = restSpans_ > 0 ? restSum_ / restSpans_ : 0;
-    return quietest.power <= under * DbPower(LineNoiseDb) ||
-           quietest.keypad <= double(reference_) * reference_ * DbPower(-QuietUnderToneDb);
+    return quietest.power <= under * DbPower(LineNoiseDb) ? Before::Noise : Before::Busy;
+}
+
+bool DtmfDecision::toneGoesOn(const DtmfSubBlock* span) const
+{
+    // White noise of power s^2 per sample gives a tone's sum over the span n s^2.
+    const float noise = restSpans_ > 0 ? float(restSum_ / restSpans_) * float(Span * length_) : 0.0f;
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t p = std::size_t(i == 0 ? runRow_ : runColumn_ + 4);
+        float xr = 0, xi = 0;
+        for (int k = 0; k < Span; ++k) {
+            const float cr = span[k].re[p], ci = span[k].im[p];
+            const float rr = turnRe_[std::size_t(k)][p], ri = turnIm_[std::size_t(k)][p];
+            xr += cr * rr - ci * ri;
+            xi += cr * ri + ci * rr;
+        }
+        const float energy = xr * xr + xi * xi;
+        if (energy >= toneEnergy_[i] * DbPower(-GoesOnWithinDb) &&
+            energy >= noise * DbPower(GoesOnOverNoiseDb))
+            return true;
+    }
+    return false;
 }
 
 bool DtmfDecision::packetLost(const DtmfSubBlock* span) const
@@ -103,9 +125,17 @@ bool DtmfDecision::packetLost(const DtmfSubBlock* span) const
     return false;
 }
 
-void DtmfDecision::endRun(std::vector<DtmfEvent>& events)
+void DtmfDecision::endRun(std::vector<DtmfEvent>& events, bool refuseHeld)
 {
-    droppedKey_ = down_ ? 0 : runKey_;
+    const bool refused = heldBack_ && refuseHeld;
+    if (heldBack_) {
+        heldBack_ = false;
+        if (refused)
+            down_ = false;
+        else
+            events.push_back({true, runKey_, heldStart_});
+    }
+    droppedKey_ = down_ || refused ? 0 : runKey_;
     droppedAt_ = pushed_;
     droppedPairFirst_ = pairFirst_;
     droppedToneStart_ = toneStart_;
@@ -169,15 +199,27 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
             countVerified(hit, excused);
         misses_ = 0;
         reference_ = std::max(reference_, hit.level);
+        for (int i = 0; i < 2; ++i)
+            toneEnergy_[i] = std::max(toneEnergy_[i], hit.re[i] * hit.re[i] + hit.im[i] * hit.im[i]);
+        lastHitEnd_ = pushed_;
+        tonesStopped_ = false;
     } else if (!lost) {
         ++misses_;
+        if (heldBack_ && spanFirst >= lastHitEnd_ + StopSubBlocks && !toneGoesOn(span))
+            tonesStopped_ = true;
     }
     followPair(spanFirst);
-    const bool ended = down_ ? std::popcount(quiet_ & QuietWindow) >= QuietToEnd || misses_ >= MissesToEnd
-                             : misses_ >= MissesToDrop;
+    const bool silent = std::popcount(quiet_ & QuietWindow) >= QuietToEnd;
+    const bool ended = down_ ? silent || misses_ >= MissesToEnd : misses_ >= MissesToDrop;
     if (ended) {
-        endRun(events);
+        // Spans that fail while the pair is not silent: its tones have stopped together, or
+        // this was no key.
+        endRun(events, !silent && !tonesStopped_);
         return;
+    }
+    if (heldBack_ && double(pushed_ - downAt_) * length_ >= HoldBackSeconds * rate_) {
+        events.push_back({true, runKey_, heldStart_});
+        heldBack_ = false;
     }
     if (down_ || (hit.key != runKey_ && !lost))
         return;
@@ -191,11 +233,20 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     }
     if (verified_ >= VerifiedSpans && sounded.firstOn >= 0 &&
         sounded.subBlocks * length_ >= MinSeconds * rate_ && offsetsFitAKey() &&
-        noiseWasThereBefore(toneStart_) && quietBefore(tonesBegan(toneStart_))) {
+        noiseWasThereBefore(toneStart_)) {
+        const Before before = lineBeforeTones(tonesBegan(toneStart_));
+        if (before == Before::Busy)
+            return;
         down_ = true;
         levels_.clear();
         const double start = (double(sounded.firstOn) + 1 - std::min(1.0f, sounded.firstShare)) * length_;
-        events.push_back({true, runKey_, std::llround(start)});
+        if (before == Before::Noise) {
+            heldBack_ = true;
+            heldStart_ = std::llround(start);
+            downAt_ = pushed_;
+        } else {
+            events.push_back({true, runKey_, std::llround(start)});
+        }
     }
 }
 
@@ -217,6 +268,8 @@ void DtmfDecision::startRun(const Hit& hit, long long spanFirst)
     pairFirst_ = resumed ? droppedPairFirst_ : spanFirst;
     toneStart_ = resumed ? droppedToneStart_ : -1;
     reference_ = 0;
+    toneEnergy_[0] = toneEnergy_[1] = 0;
+    tonesStopped_ = false;
     quiet_ = 0;
     misses_ = 0;
 }
