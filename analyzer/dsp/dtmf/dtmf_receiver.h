@@ -263,6 +263,8 @@ private:
     // Whether either of the key's tones, summed over `span` at its frequency, still sounds
     // near its level and well over the noise under the key.
     bool toneGoesOn(const DtmfSubBlock* span) const;
+    // The key-down of a key held back, if there is one.
+    void reportHeld(std::vector<DtmfEvent>& events);
     // Ends the run; a key held back is reported, or refused when `refuseHeld`.
     void endRun(std::vector<DtmfEvent>& events, bool refuseHeld = false);
 

@@ -125,16 +125,22 @@ bool DtmfDecision::packetLost(const DtmfSubBlock* span) const
     return false;
 }
 
+void DtmfDecision::reportHeld(std::vector<DtmfEvent>& events)
+{
+    if (!heldBack_)
+        return;
+    heldBack_ = false;
+    events.push_back({true, runKey_, heldStart_});
+}
+
 void DtmfDecision::endRun(std::vector<DtmfEvent>& events, bool refuseHeld)
 {
     const bool refused = heldBack_ && refuseHeld;
-    if (heldBack_) {
+    if (refused) {
         heldBack_ = false;
-        if (refused)
-            down_ = false;
-        else
-            events.push_back({true, runKey_, heldStart_});
+        down_ = false;
     }
+    reportHeld(events);
     droppedKey_ = down_ || refused ? 0 : runKey_;
     droppedAt_ = pushed_;
     droppedPairFirst_ = pairFirst_;
@@ -217,10 +223,8 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
         endRun(events, !silent && !tonesStopped_);
         return;
     }
-    if (heldBack_ && double(pushed_ - downAt_) * length_ >= HoldBackSeconds * rate_) {
-        events.push_back({true, runKey_, heldStart_});
-        heldBack_ = false;
-    }
+    if (double(pushed_ - downAt_) * length_ >= HoldBackSeconds * rate_)
+        reportHeld(events);
     if (down_ || (hit.key != runKey_ && !lost))
         return;
     const Sounded sounded = soundedSoFar();
