@@ -471,6 +471,58 @@ TEST(DtmfReceiver, AcceptsKeysWhoseOnsetACodecLost)
     EXPECT_EQ(Pressed(Receive(x, s.rate)), AllKeys);
 }
 
+namespace {
+// Keys of 50 ms at 8 kHz, 50 ms apart, whose row or column tone (`tone` 0 or 1) is `shift` off
+// its frequency from `fromMs` into the key for `forMs`, its phase running on.
+std::vector<float> ShiftedKeys(const std::string& keys, int tone, double shift, double fromMs, double forMs)
+{
+    constexpr long n = LineRate * 50 / 1000;
+    const long from = std::lround(fromMs * LineRate / 1000), to = from + std::lround(forMs * LineRate / 1000);
+    std::vector<float> x(LineRate / 10, 0.0f);
+    for (char k : keys) {
+        int row = 0, column = 0;
+        EXPECT_TRUE(DtmfKeypadPosition(k, row, column)) << k;
+        const double hz[2] = {double(DtmfRowTonesHz[std::size_t(row)]),
+                              double(DtmfColumnTonesHz[std::size_t(column)])};
+        double phase[2] = {0, 1};
+        for (long i = 0; i < n; ++i) {
+            x.push_back(float(0.2 * std::sin(phase[0]) + 0.2 * std::sin(phase[1])));
+            for (int t = 0; t < 2; ++t)
+                phase[t] += TwoPi * hz[t] * (t == tone && i >= from && i < to ? 1 + shift : 1) / LineRate;
+        }
+        x.insert(x.end(), std::size_t(n), 0.0f);
+    }
+    x.insert(x.end(), std::size_t(LineRate / 10), 0.0f);
+    return x;
+}
+} // namespace
+
+// A codec's long-term predictor repeats the sound one pitch lag back, and a lag that fits one
+// tone of a key need not fit the other: that one comes out shifted for a frame (20 ms in AMR).
+// Such spans neither make the key nor break it. One tone off all through is still no key.
+TEST(DtmfReceiver, AcceptsKeysWhoseToneACodecShiftsForAFrame)
+{
+    struct Case {
+        int tone;
+        double shift, fromMs, forMs;
+        const char* pressed;
+    } cases[] = {
+        {0, 0.04, 15, 20, "123a456b789c*0#d"},
+        {0, -0.04, 15, 20, "123a456b789c*0#d"},
+        {0, 0.03, 15, 20, "123a456b789c*0#d"},
+        {1, -0.04, 15, 20, "123a456b789c*0#d"},
+        {0, 0.035, 0, 50, ""},
+        {1, -0.035, 0, 50, ""},
+        {0, 0.025, 0, 50, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.tone == 0 ? "row" : "column") << " tone " << c.shift * 100
+                                        << " % off from " << c.fromMs << " ms for " << c.forMs << " ms");
+        EXPECT_EQ(Pressed(Receive(ShiftedKeys(AllKeys, c.tone, c.shift, c.fromMs, c.forMs), LineRate)),
+                  c.pressed);
+    }
+}
+
 // A 16-bit mono WAV as sox writes it: the samples of its data chunk, full scale 1.
 std::vector<float> ReadClip(const std::string& path)
 {
@@ -488,7 +540,8 @@ std::vector<float> ReadClip(const std::string& path)
 }
 
 // Keys through a low-rate codec and back, 8 kHz: the codec's smear of the tones next to them
-// takes up to a third of the key's sound, and is no other sound.
+// takes up to a third of the key's sound, and is no other sound; AMR-NB at 12.2 kbit/s shifts
+// one tone of a 50 ms key for a frame.
 TEST(DtmfReceiver, AcceptsKeysThroughLowRateCodecs)
 {
     struct Case {
@@ -497,6 +550,7 @@ TEST(DtmfReceiver, AcceptsKeysThroughLowRateCodecs)
     } cases[] = {
         {"keys-gsm-50ms.wav", "a072d159#43*b6c8"},                // GSM 06.10, 50 ms keys
         {"keys-noise-amrnb-4.75k-100ms.wav", "2094*ba631875#dc"}, // noise 10 dB down, then AMR-NB
+        {"keys-amrnb-12.2k-50ms.wav", "c37*1#9b80a46d25"},        // "*": 941 Hz 3 to 5 % high for a frame
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);

@@ -202,9 +202,18 @@ DtmfDecision::Hit DtmfDecision::judge(const DtmfSubBlock* span) const
     const double tonesEnergy = 2 * (double(er) + ec) / n;
     if (tonesEnergy < MinToneShare * energy)
         return {};
-    for (int p : {row, column})
-        if (std::fabs(tones[p].offsetHz) > ToleranceShare * hz_[std::size_t(p)])
-            return {};
+    const auto withinTolerance = [&](int p) {
+        return std::fabs(tones[p].offsetHz) <= ToleranceShare * hz_[std::size_t(p)];
+    };
+    if (!withinTolerance(row) || !withinTolerance(column)) {
+        // One tone shifted for a codec's frame, the other in place (see the header).
+        Hit drifted;
+        drifted.row = row;
+        drifted.column = column - 4;
+        drifted.drifted =
+            tonesEnergy >= SmearShare * energy && (withinTolerance(row) || withinTolerance(column));
+        return drifted;
+    }
     // White noise of the rest's energy would give |X|^2 of that energy at any frequency: in
     // strong noise another tone of the group may come near the key's by chance, and only one
     // that stands out of the noise counts. The rest counts as noise up to the noise a key is

@@ -86,10 +86,15 @@
 //     it, except where its sound stops dead (below 1 % of its energy right after it sounded,
 //     and no longer than 25 ms ago): a packet lost on the way and the line's silence put in
 //     its place, which a 50 ms tone may have in its middle; such a span neither counts for
-//     the key nor against it; once reported, it ends when its pair has been silent in 10 of
-//     the last 12 sub-blocks (37.5 ms), another key comes, or spans fail for 50 ms: breaks of
-//     20 ms (a packet or codec frame lost on the way, and the line's silence put in its place)
-//     are bridged and gaps of 40 ms are not.
+//     the key nor against it. Nor does a span where the key's pair holds 65 % of the energy
+//     (as through a codec) with one tone more than 2 % off and the other within 2 %: a codec's
+//     long-term predictor repeats the sound one pitch lag back, and a lag that fits one tone
+//     need not fit the other, which then comes out shifted for a frame (through AMR-NB at
+//     12.2 kbit/s, 941 Hz read 3 to 5 % high for 20 ms); the key is not reported in such a
+//     span, and its offsets are averaged over the spans that verified it. Once reported, it
+//     ends when its pair has been silent in 10 of the last 12 sub-blocks (37.5 ms), another
+//     key comes, or spans fail for 50 ms: breaks of 20 ms (a packet or codec frame lost on
+//     the way, and the line's silence put in its place) are bridged and gaps of 40 ms are not.
 // A key is reported once three spans have passed the verifier and its tone pair has sounded
 // for 24 ms, measured on the sub-blocks (each counts with the share of its level against the
 // key's level over 25 ms, once 30 % of the noise a sub-block picks up is taken off its tones:
@@ -174,6 +179,10 @@ public:
         float rest = 0;
         float share = 0;     // the two tones' share of the span's energy
         float restPower = 0; // the span's power less the tones', per sample
+        // No key (key 0): the pair held the span as a key through a codec does, with one tone
+        // off by more than the tolerance and the other within it (see the header). `row` and
+        // `column` are the pair's.
+        bool drifted = false;
     };
 
     explicit DtmfDecision(const DtmfFilterBank& bank);

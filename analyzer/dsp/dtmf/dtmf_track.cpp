@@ -187,7 +187,12 @@ void DtmfDecision::push(const DtmfSubBlock& block, const Hit& judged, std::vecto
 void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEvent>& events)
 {
     const long long spanFirst = pushed_ - Span;
-    const bool lost = runKey_ != 0 && !down_ && (hit.key == 0 || hit.key == runKey_) && packetLost(span);
+    // Spans that neither count for a key that is not down yet nor against it: a packet lost, or
+    // one of its tones shifted for a codec's frame.
+    const bool drifted =
+        runKey_ != 0 && !down_ && hit.drifted && hit.row == runRow_ && hit.column == runColumn_;
+    const bool lost =
+        drifted || (runKey_ != 0 && !down_ && (hit.key == 0 || hit.key == runKey_) && packetLost(span));
     // A key that is not down yet must hold up to the verifier in every span.
     bool excused = false;
     if (hit.key != 0 && (hit.key != runKey_ || !down_) && !verify(span, hit, &excused))
@@ -225,7 +230,7 @@ void DtmfDecision::track(Hit hit, const DtmfSubBlock* span, std::vector<DtmfEven
     }
     if (double(pushed_ - downAt_) * length_ >= HoldBackSeconds * rate_)
         reportHeld(events);
-    if (down_ || (hit.key != runKey_ && !lost))
+    if (down_ || (hit.key != runKey_ && !lost) || drifted)
         return;
     const Sounded sounded = soundedSoFar();
     if (sounded.firstOn >= 0) {
