@@ -472,6 +472,52 @@ TEST(DtmfReceiver, AcceptsKeysWhoseOnsetACodecLost)
 }
 
 namespace {
+// Keys at 8 kHz, 60 ms apart: each key's two tones rise in a straight line from `from` to `to`
+// of their level over `riseMs`, then hold their level for `holdMs`.
+std::vector<float> RisingKeys(const std::string& keys, double from, double to, double riseMs, double holdMs)
+{
+    const long rise = std::lround(riseMs * LineRate / 1000), n = rise + std::lround(holdMs * LineRate / 1000);
+    std::vector<float> x(LineRate / 10, 0.0f);
+    for (char k : keys) {
+        int row = 0, column = 0;
+        EXPECT_TRUE(DtmfKeypadPosition(k, row, column)) << k;
+        const double fl = DtmfRowTonesHz[std::size_t(row)], fh = DtmfColumnTonesHz[std::size_t(column)];
+        for (long i = 0; i < n; ++i) {
+            const double gain = i < rise ? from + (to - from) * double(i) / double(rise) : 1.0;
+            const double t = double(i) / LineRate;
+            x.push_back(float(0.2 * gain * (std::sin(TwoPi * fl * t) + std::sin(TwoPi * fh * t + 1))));
+        }
+        x.insert(x.end(), std::size_t(LineRate * 60 / 1000), 0.0f);
+    }
+    x.insert(x.end(), std::size_t(LineRate / 10), 0.0f);
+    return x;
+}
+} // namespace
+
+// G.723.1 codes 30 ms frames and brings a 50 ms key in over most of one: the pair rises toward
+// its level for nearly 30 ms and then holds it for less than 20 ms. Such a key is taken; a tone
+// of 20 ms in all, rising or not, is still no key.
+TEST(DtmfReceiver, AcceptsKeysThatACodecBringsInOverAFrame)
+{
+    struct Case {
+        double from, to, riseMs, holdMs;
+        const char* pressed;
+    } cases[] = {
+        {0.25, 0.5, 28, 16, "123a456b789c*0#d"},
+        {0.25, 0.55, 28, 12, "123a456b789c*0#d"},
+        {0.3, 0.6, 14, 6, ""},
+        {0.5, 0.9, 12, 8, ""},
+        {0.5, 0.99, 20, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << " to " << c.to << " of the level over "
+                                        << c.riseMs << " ms, held " << c.holdMs << " ms");
+        EXPECT_EQ(Pressed(Receive(RisingKeys(AllKeys, c.from, c.to, c.riseMs, c.holdMs), LineRate)),
+                  c.pressed);
+    }
+}
+
+namespace {
 // Keys of 50 ms at 8 kHz, 50 ms apart, whose row or column tone (`tone` 0 or 1) is `shift` off
 // its frequency from `fromMs` into the key for `forMs`, its phase running on.
 std::vector<float> ShiftedKeys(const std::string& keys, int tone, double shift, double fromMs, double forMs)

@@ -325,8 +325,15 @@ DtmfDecision::Sounded DtmfDecision::soundedSoFar() const
     // In one sub-block the noise's part scatters as widely as it weighs, and taking all of it
     // off would also drop the key's own sub-blocks where the noise happened to cancel part of
     // a tone (keys of 100 ms at 8 kHz in noise 6 dB above them no longer reach 24 ms then).
+    //
+    // A codec brings a key in over a frame (30 ms in G.723.1), and the pair rises toward its
+    // level: the sub-blocks of that rise, each at least as strong as the one that sounded before
+    // it and under the key's level, count whole. The first, the key's edge, counts with its
+    // share; the rise is over at the key's level or at the first sub-block that falls.
     Sounded sounded;
     const float noise = restSpans_ > 0 ? float(NoiseTakenOff * length_ * restSum_ / restSpans_) : 0.0f;
+    bool counted = false, risen = false; // a sub-block counted yet; the rise is over
+    float before = 0;                    // the share of the last sub-block counted
     for (std::size_t i = 0; i < levels_.size(); ++i) {
         const PairPower& l = levels_[i];
         const float share = l.amplitude() / reference_;
@@ -339,8 +346,13 @@ DtmfDecision::Sounded DtmfDecision::soundedSoFar() const
         const float clean =
             PairPower{std::max(0.0f, l.row - noise), std::max(0.0f, l.column - noise)}.amplitude() /
             reference_;
-        if (clean >= SoundingShare)
-            sounded.subBlocks += std::min(1.0f, clean);
+        if (clean < SoundingShare)
+            continue;
+        const bool rises = counted && !risen && clean < 1 && clean >= before;
+        risen = !rises && (counted || clean >= 1);
+        sounded.subBlocks += rises ? 1.0f : std::min(1.0f, clean);
+        counted = true;
+        before = clean;
     }
     return sounded;
 }
