@@ -95,21 +95,23 @@
 //     ends when its pair has been silent in 10 of the last 12 sub-blocks (37.5 ms), another
 //     key comes, or spans fail for 50 ms: breaks of 20 ms (a packet or codec frame lost on
 //     the way, and the line's silence put in its place) are bridged and gaps of 40 ms are not.
-// A key is reported once three spans have passed the verifier and its tone pair has sounded
-// for 24 ms, measured on the sub-blocks (each counts with the share of its level against the
-// key's level over 25 ms, once 30 % of the noise a sub-block picks up is taken off its tones:
-// noise would lengthen a short pair): 40 ms tones pass even in noise, 20 ms ones do not, and
-// a low-rate codec, which shortens a 50 ms tone by a frame's onset, leaves enough. Its tones'
-// offsets, averaged over those spans, must be within 1.6 %: a key is at most 1.5 % off (a
-// span that holds its start reads it nearer its nominal, not further), while notes in tune
-// (A = 440 Hz) sit 1.7 to 1.8 % off keypad tones (G5 is 770 Hz + 1.8 %, G#6 1633 Hz
-// + 1.7 %) and a dyad of them holds its offsets from span to span. The two averaged offsets
-// must also lie within 2 % of each other: a key's tones come from one generator, whose error
-// moves them alike or nearly so (a keypad chip divides one crystal's clock, and each of its
-// tones is within 0.75 % of nominal; a low-rate codec moves them a little more: through Opus
-// at 6 kbit/s they come out up to 1.8 % apart), while two notes each go their own way out of
-// tune (G5 and E6 played to A = 439 Hz are key 5, +1.6 % and -1.5 %). Its down time is where
-// the tones start and its up time where they end, to a fraction of a sub-block.
+// A key is reported once three spans have passed the verifier and its tone pair has sounded for
+// 24 ms, measured on the sub-blocks (each counts with the share of its level against the key's
+// level over 25 ms, once 30 % of the noise a sub-block picks up is taken off its tones: noise
+// would lengthen a short pair; while the pair rises toward the key's level, as a codec brings
+// it in over a frame, each sub-block no weaker than the one before counts whole): 40 ms tones
+// pass even in noise, 20 ms ones do not, and a low-rate codec, which shortens a 50 ms tone by a
+// frame's onset, leaves enough. Its tones' offsets, averaged over those spans, must be within
+// 1.6 %: a key is at most 1.5 % off (a span that holds its start reads it nearer its nominal,
+// not further), while notes in tune (A = 440 Hz) sit 1.7 to 1.8 % off keypad tones (G5 is
+// 770 Hz + 1.8 %, G#6 1633 Hz + 1.7 %) and a dyad of them holds its offsets from span to span.
+// The two averaged offsets must also lie within 2 % of each other: a key's tones come from one
+// generator, whose error moves them alike or nearly so (a keypad chip divides one crystal's
+// clock, and each of its tones is within 0.75 % of nominal; a low-rate codec moves them a
+// little more: through Opus at 6 kbit/s they come out up to 1.8 % apart), while two notes each
+// go their own way out of tune (G5 and E6 played to A = 439 Hz are key 5, +1.6 % and -1.5 %).
+// Its down time is where the tones start and its up time where they end, to a fraction of a
+// sub-block.
 //
 // One receiver belongs to one thread. The filter bank and the decision are separate classes so
 // that the bank (nearly all the work) can run over several stretches of a stream at once.
