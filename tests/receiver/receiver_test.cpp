@@ -587,7 +587,7 @@ std::vector<float> ReadClip(const std::string& path)
 
 // Keys through a low-rate codec and back, 8 kHz: the codec's smear of the tones next to them
 // takes up to a third of the key's sound, and is no other sound; AMR-NB at 12.2 kbit/s shifts
-// one tone of a 50 ms key for a frame.
+// one tone of a 50 ms key for a frame; G.723.1 brings a 50 ms key in over most of a frame.
 TEST(DtmfReceiver, AcceptsKeysThroughLowRateCodecs)
 {
     struct Case {
@@ -597,6 +597,7 @@ TEST(DtmfReceiver, AcceptsKeysThroughLowRateCodecs)
         {"keys-gsm-50ms.wav", "a072d159#43*b6c8"},                // GSM 06.10, 50 ms keys
         {"keys-noise-amrnb-4.75k-100ms.wav", "2094*ba631875#dc"}, // noise 10 dB down, then AMR-NB
         {"keys-amrnb-12.2k-50ms.wav", "c37*1#9b80a46d25"},        // "*": 941 Hz 3 to 5 % high for a frame
+        {"keys-g723.1-50ms.wav", "*2#bd397064c5a81"},             // "7": brought in over 20 ms
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clip);
